@@ -1,0 +1,31 @@
+#pragma once
+// The three configuration files beside the program: Dovalink.cfg, link.cfg, upload.cfg.
+// Every read goes to the file again; nothing is cached.
+#include <QString>
+
+// The program folder (native path, no trailing separator). Start-up sets it from the program
+// file's location (or --home) and makes it the current directory.
+QString ProgramFolder();
+void SetProgramFolder(const QString& folder);
+
+// Full paths of the configuration files, Windows form: ProgramFolder + "\" + name.
+QString DovalinkCfgPath();
+QString LinkCfgPath();
+QString UploadCfgPath();
+
+int ReadLanguageIndex();   // Dovalink.cfg [Setting] Language, default 0
+int IsLoggingEnabled();    // Dovalink.cfg [LogFile] CurrentSet, default 0
+
+// link.cfg: accelerate, else Server (built-in default); always ends in "/".
+void LoadDownloadMirror();
+QString DownloadMirrorBase();
+void SetDownloadMirrorBase(const QString& base);
+QString DefaultMirrorServer();
+
+// upload.cfg [Setting] DownloadLink, default ends in "/Update/download/".
+QString ReadDownloadLink();
+
+// Dovalink.cfg [Service] Endpoint: the SOAP endpoint. Never empty (gSOAP would write the
+// request to standard output).
+QString ReadServiceEndpoint();
+QString DefaultServiceEndpoint();

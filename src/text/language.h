@@ -1,0 +1,32 @@
+#pragma once
+// Process-wide language settings, read from Dovalink.cfg at first use and kept for the run.
+#include <QString>
+#include <string>
+
+struct LanguageInfo {
+  QString code = "EN";
+  unsigned codePage = 0;
+  int index = 0;
+  QString fontFace = "Arial";
+  std::string prefix = "en_";  // text-library file prefix
+};
+
+struct LanguageRow {
+  const char* code;
+  unsigned codePage;
+  const char* fontFace;  // nullptr keeps "Arial"
+  const char* prefix;
+};
+// Rows 0..17 of the language table.
+const LanguageRow* LanguageTable();
+constexpr int kLanguageCount = 18;
+LanguageInfo LanguageForIndex(int index);
+
+const LanguageInfo& Language();
+void ResetLanguageForTests();  // next Language() reads the configuration again
+
+// Wide <-> narrow in the current language's code page; wide <-> UTF-8.
+std::string NarrowFromWide(const QString& text);
+QString WideFromNarrow(const std::string& text);
+std::string Utf8FromWide(const QString& text);
+QString WideFromUtf8(const std::string& text);
