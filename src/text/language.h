@@ -23,6 +23,8 @@ constexpr int kLanguageCount = 18;
 LanguageInfo LanguageForIndex(int index);
 
 const LanguageInfo& Language();
+// Language() after reading Dovalink.cfg again; start-up calls it once per session.
+const LanguageInfo& ReloadLanguage();
 void ResetLanguageForTests();  // next Language() reads the configuration again
 
 // Wide <-> narrow in the current language's code page; wide <-> UTF-8.
@@ -30,3 +32,14 @@ std::string NarrowFromWide(const QString& text);
 QString WideFromNarrow(const std::string& text);
 std::string Utf8FromWide(const QString& text);
 QString WideFromUtf8(const std::string& text);
+
+// The four user-interface fonts, as data: the desktop client makes the real fonts from them.
+// All share the language's face, weight 400, no italic, underline or strike-out; only the
+// cell height differs.
+struct UiFontSpec {
+  QString face;
+  int height = 16;
+  int weight = 400;
+};
+constexpr int kUiFontHeights[4] = {16, 20, 24, 32};
+UiFontSpec UiFontSpecFor(int height);  // face from Language()

@@ -1,0 +1,104 @@
+#include "config/config.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <mutex>
+
+#include "platform/ini_file.h"
+
+namespace {
+
+std::mutex g_mutex;
+QString g_programFolder;
+QString g_mirrorBase;
+
+const QString kDovalinkCfg = QStringLiteral("Dovalink.cfg");
+const QString kLinkCfg = QStringLiteral("link.cfg");
+const QString kUploadCfg = QStringLiteral("upload.cfg");
+
+// Deployment addresses of the maker's services.
+const QString kDefaultMirror = QStringLiteral("https://mirror.torvane.example/");
+const QString kDefaultDownloadLink =
+    QStringLiteral("https://www.torvane.example/Update/download/");
+const QString kDefaultEndpoint =
+    QStringLiteral("http://service.torvane.example:8001/webs/WebService.asmx");
+
+QString ExecutableFolder() {
+  if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
+  const QFileInfo self(QStringLiteral("/proc/self/exe"));
+  return self.exists() ? QFileInfo(self.symLinkTarget()).absolutePath() : QDir::currentPath();
+}
+
+QString InFolder(const QString& name) { return ProgramFolder() + QLatin1Char('\\') + name; }
+
+}  // namespace
+
+QString ProgramFolder() {
+  {
+    std::lock_guard lock(g_mutex);
+    if (!g_programFolder.isEmpty()) return g_programFolder;
+  }
+  return ExecutableFolder();
+}
+
+void SetProgramFolder(const QString& folder) {
+  QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+  while (clean.size() > 1 && clean.endsWith(QLatin1Char('/'))) clean.chop(1);
+  std::lock_guard lock(g_mutex);
+  g_programFolder = clean;
+}
+
+QString DovalinkCfgPath() { return InFolder(kDovalinkCfg); }
+QString LinkCfgPath() { return InFolder(kLinkCfg); }
+QString UploadCfgPath() { return InFolder(kUploadCfg); }
+
+int ReadLanguageIndex() {
+  return platform::GetPrivateProfileInt(QStringLiteral("Setting"), QStringLiteral("Language"), 0,
+                                        DovalinkCfgPath());
+}
+
+int IsLoggingEnabled() {
+  return platform::GetPrivateProfileInt(QStringLiteral("LogFile"), QStringLiteral("CurrentSet"),
+                                        0, DovalinkCfgPath());
+}
+
+void LoadDownloadMirror() {
+  const QString file = LinkCfgPath();
+  QString base = platform::GetPrivateProfileString(QStringLiteral("download"),
+                                                   QStringLiteral("accelerate"), QString(), file);
+  if (base.isEmpty())
+    base = platform::GetPrivateProfileString(QStringLiteral("download"),
+                                             QStringLiteral("Server"), kDefaultMirror, file);
+  if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
+  // A lone "/" would be an empty value with the slash added: keep what we had.
+  if (base == QLatin1String("/")) return;
+  SetDownloadMirrorBase(base);
+}
+
+QString DownloadMirrorBase() {
+  std::lock_guard lock(g_mutex);
+  return g_mirrorBase;
+}
+
+void SetDownloadMirrorBase(const QString& base) {
+  std::lock_guard lock(g_mutex);
+  g_mirrorBase = base;
+}
+
+QString DefaultMirrorServer() { return kDefaultMirror; }
+
+QString ReadDownloadLink() {
+  return platform::GetPrivateProfileString(QStringLiteral("Setting"),
+                                           QStringLiteral("DownloadLink"), kDefaultDownloadLink,
+                                           UploadCfgPath());
+}
+
+QString ReadServiceEndpoint() {
+  const QString value = platform::GetPrivateProfileString(
+      QStringLiteral("Service"), QStringLiteral("Endpoint"), kDefaultEndpoint, DovalinkCfgPath());
+  return value.trimmed().isEmpty() ? kDefaultEndpoint : value;
+}
+
+QString DefaultServiceEndpoint() { return kDefaultEndpoint; }
