@@ -1,0 +1,32 @@
+// torvane-cli text KEY: the text of a key in the configured language.
+#include <QCommandLineParser>
+
+#include "cli/commands.h"
+#include "text/text_keys.h"
+#include "text/text_library.h"
+
+namespace cli {
+
+int RunText(const QStringList& args) {
+  QCommandLineParser parser;
+  parser.addPositionalArgument(QStringLiteral("key"), Tx(text_keys::kCliTextKeyArgument));
+  if (!parser.parse(args) || parser.positionalArguments().size() != 1) {
+    PrintError(Tx(text_keys::kCliTextUsage));
+    return kExitUsage;
+  }
+  const QString hex = parser.positionalArguments().front();
+  const CBinary key = TextKey(hex.toLatin1().constData());
+  if (hex.size() != 12 || key.Length() != 6) {
+    PrintError(Tx(text_keys::kCliBadKey));
+    return kExitUsage;
+  }
+  const QString text = GetCStringText(key);
+  if (text.isEmpty()) {
+    PrintError(Tx(text_keys::kCliNoText).replace(QLatin1String("%s"), hex.toUpper()));
+    return kExitFailure;
+  }
+  PrintLine(text);
+  return kExitOk;
+}
+
+}  // namespace cli

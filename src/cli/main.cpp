@@ -1,0 +1,82 @@
+// torvane-cli: the program's core without windows.
+//   torvane-cli [--home DIR] COMMAND [ARGUMENTS...]
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <iterator>
+
+#include "cli/commands.h"
+#include "config/program_setup.h"
+#include "text/text_keys.h"
+#include "text/text_library.h"
+
+namespace {
+
+const cli::Command kCommands[] = {
+    {"text", text_keys::kCliTextSummary, false, cli::RunText},
+};
+
+const cli::Command* FindCommand(const QString& name) {
+  for (const auto& command : kCommands)
+    if (name == QLatin1String(command.name)) return &command;
+  return nullptr;
+}
+
+QString CommandList() {
+  QString list = Tx(text_keys::kCliCommandsHeading);
+  for (const auto& command : kCommands)
+    list += QStringLiteral("\n  %1  %2").arg(QLatin1String(command.name), -10).arg(
+        Tx(command.summaryKey));
+  return list;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("torvane-cli"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(TORVANE_VERSION_TEXT));
+
+  QCommandLineParser parser;
+  // Options after the command belong to the command.
+  parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+  const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, QString());
+  const QCommandLineOption versionOption(QStringLiteral("version"), QString());
+  const QCommandLineOption homeOption(QStringLiteral("home"), QString(), QStringLiteral("DIR"));
+  parser.addOptions({helpOption, versionOption, homeOption});
+  parser.addPositionalArgument(QStringLiteral("command"), QString());
+  const bool parsed = parser.parse(app.arguments());
+
+  const QStringList positional = parser.positionalArguments();
+  const cli::Command* command = positional.isEmpty() ? nullptr : FindCommand(positional.front());
+
+  StartupOptions options;
+  options.home = parser.value(homeOption);
+  options.singleInstance = command && command->singleInstance;
+  ProgramSession session;
+  if (session.Start(options) == StartupResult::AlreadyRunning) return cli::kExitAlreadyRunning;
+
+  // Texts come from the program folder's library, so the help is built after start-up.
+  if (parser.isSet(versionOption)) {
+    cli::PrintLine(QStringLiteral("torvane-cli " TORVANE_VERSION_TEXT));
+    return cli::kExitOk;
+  }
+  if (parser.isSet(helpOption) || (parsed && positional.isEmpty())) {
+    cli::PrintLine(Tx(text_keys::kCliDescription));
+    cli::PrintLine(Tx(text_keys::kCliUsage));
+    cli::PrintLine(QStringLiteral("  --home DIR  ") + Tx(text_keys::kCliHomeOption));
+    cli::PrintLine(CommandList());
+    return parser.isSet(helpOption) ? cli::kExitOk : cli::kExitUsage;
+  }
+  if (!parsed) {
+    cli::PrintError(parser.errorText());
+    return cli::kExitUsage;
+  }
+  if (!command) {
+    cli::PrintError(
+        Tx(text_keys::kCliUnknownCommand).replace(QLatin1String("%s"), positional.front()));
+    cli::PrintError(Tx(text_keys::kCliUsage));
+    return cli::kExitUsage;
+  }
+  return command->run(positional);
+}
