@@ -140,7 +140,8 @@ std::string Soap12Fault(const std::string& code, const std::string& subcode,
     codeXml += "<soap:Subcode><soap:Value>" + XmlEscape(subcode) + "</soap:Value></soap:Subcode>";
   }
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-         "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
+         "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\" "
+         "xmlns:t=\"urn:torvane:test\">"
          "<soap:Body><soap:Fault><soap:Code>" +
          codeXml + "</soap:Code><soap:Reason><soap:Text xml:lang=\"en\">" + XmlEscape(reason) +
          "</soap:Text></soap:Reason></soap:Fault></soap:Body></soap:Envelope>";

@@ -69,7 +69,8 @@ std::string ResponseEnvelope(const std::string& operation, const std::string& in
                              const std::string& headerXml = "");
 std::string ResultElement(const std::string& operation, const std::string& result);
 std::string Soap11Fault(const std::string& faultcode, const std::string& faultstring);
-// subcode empty: no Subcode element.
+// subcode empty: no Subcode element. The prefix "t" is bound to urn:torvane:test for
+// application subcodes such as "t:BadRequest".
 std::string Soap12Fault(const std::string& code, const std::string& subcode,
                         const std::string& reason);
 
