@@ -95,6 +95,22 @@ QString ReadDownloadLink() {
                                            UploadCfgPath());
 }
 
+QString ReadUploadServer() {
+  return platform::GetPrivateProfileString(QStringLiteral("Upload"), QStringLiteral("Server"),
+                                           QString(), UploadCfgPath());
+}
+
+QString ReadUploadObject() {
+  return platform::GetPrivateProfileString(QStringLiteral("Upload"), QStringLiteral("Object"),
+                                           QString(), UploadCfgPath());
+}
+
+bool WriteVerificationExisted(int value) {
+  return platform::WritePrivateProfileString(QStringLiteral("Verification"),
+                                             QStringLiteral("Existed"), QString::number(value),
+                                             DovalinkCfgPath());
+}
+
 QString ReadServiceEndpoint() {
   const QString value = platform::GetPrivateProfileString(
       QStringLiteral("Service"), QStringLiteral("Endpoint"), kDefaultEndpoint, DovalinkCfgPath());

@@ -24,6 +24,12 @@ QString DefaultMirrorServer();
 
 // upload.cfg [Setting] DownloadLink, default ends in "/Update/download/".
 QString ReadDownloadLink();
+// upload.cfg [Upload] Server and Object, kept by the update page; empty by default.
+QString ReadUploadServer();
+QString ReadUploadObject();
+
+// Dovalink.cfg [Verification] Existed, written (never read) after a password reset.
+bool WriteVerificationExisted(int value);
 
 // Dovalink.cfg [Service] Endpoint: the SOAP endpoint. Never empty (gSOAP would write the
 // request to standard output).

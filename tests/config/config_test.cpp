@@ -86,4 +86,21 @@ TEST(Config, ServiceEndpointAndDownloadLink) {
   EXPECT_EQ(ReadServiceEndpoint(), DefaultServiceEndpoint());
 }
 
+TEST(Config, UploadEndpointAndVerificationFlag) {
+  TempProgramFolder folder;
+  EXPECT_EQ(ReadUploadServer(), QString());
+  EXPECT_EQ(ReadUploadObject(), QString());
+  folder.Write(QStringLiteral("upload.cfg"),
+               "[Setting]\r\nDownloadLink=http://x.example/Update/download/\r\n"
+               "[Upload]\r\nServer=http://up.example/\r\nObject=logs\r\n");
+  EXPECT_EQ(ReadUploadServer(), QStringLiteral("http://up.example/"));
+  EXPECT_EQ(ReadUploadObject(), QStringLiteral("logs"));
+
+  folder.Write(QStringLiteral("Dovalink.cfg"), "[Setting]\r\nLanguage=4\r\n");
+  ASSERT_TRUE(WriteVerificationExisted(0));
+  EXPECT_EQ(folder.Read(QStringLiteral("Dovalink.cfg")),
+            "[Setting]\r\nLanguage=4\r\n\r\n[Verification]\r\nExisted=0\r\n");
+  EXPECT_EQ(ReadLanguageIndex(), 4);
+}
+
 }  // namespace
