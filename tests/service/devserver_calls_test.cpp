@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -81,12 +82,19 @@ TEST_F(DevserverCallsTest, UserLogin) {
   EXPECT_EQ(wrong.msgCode, 0);
   EXPECT_EQ(wrong.message, Tx("FFFF01000002"));
 
-  // The service saw the digest, never the password.
-  const QJsonArray requests = server_->Requests("/webs/");
-  ASSERT_FALSE(requests.isEmpty());
-  const QString body = requests.last().toObject().value("body").toString();
-  EXPECT_FALSE(body.contains("not-the-password"));
-  EXPECT_TRUE(body.contains(QString::fromStdString(PasswordDigest("not-the-password"))));
+  // The service saw the digest, never the password. (The server may log a request just
+  // after it answered, so look for it rather than taking the last entry.)
+  const QString digest = QString::fromStdString(PasswordDigest("not-the-password"));
+  bool sawDigest = false;
+  for (int attempt = 0; attempt < 50 && !sawDigest; ++attempt) {
+    for (const auto& entry : server_->Requests("/webs/")) {
+      const QString body = entry.toObject().value("body").toString();
+      EXPECT_FALSE(body.contains("not-the-password"));
+      sawDigest = sawDigest || body.contains(digest);
+    }
+    if (!sawDigest) QThread::msleep(20);
+  }
+  EXPECT_TRUE(sawDigest);
 }
 
 TEST_F(DevserverCallsTest, UserProductInfoListsTheAccountsTools) {

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "service/my_soap.h"
 #include "service/records.h"
 #include "service/requests.h"
@@ -200,6 +204,33 @@ TEST_F(MySoapTest, EachCallUsesItsOwnConnection) {
   const auto requests = server_.Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_NE(requests[0].remotePort, requests[1].remotePort);
+}
+
+TEST_F(MySoapTest, CallsOnSeveralThreadsShareNothing) {
+  server_.SetHandler([](const test_support::SoapRequest& request) {
+    // Echo the login name back so each thread can tell its own answer.
+    const auto json = nlohmann::json::parse(ParseRequest(request.body).childText.toStdString());
+    const std::string reply = R"({"MSG_CODE":1,"RESULT":)" + json["login_name"].dump() + "}";
+    return SoapReply{200, "text/xml; charset=utf-8",
+                     test_support::ResponseEnvelope(
+                         request.operation, test_support::ResultElement(request.operation, reply))};
+  });
+  std::atomic<int> good{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &good] {
+      for (int i = 0; i < 5; ++i) {
+        const std::string name = "user" + std::to_string(t) + "_" + std::to_string(i);
+        CMySoap soap;
+        if (soap.GetUserInfor(name) == 0 && soap.msgCode == 1 &&
+            soap.message == QString::fromStdString("\"" + name + "\"")) {
+          ++good;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(good.load(), 20);
 }
 
 // --- reading replies --------------------------------------------------------------------------
