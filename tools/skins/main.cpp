@@ -275,6 +275,16 @@ QImage CheckBox(bool ticked) {
   return image;
 }
 
+// Drop-down arrow of the combo boxes.
+QImage Chevron() {
+  QImage image = Blank(10, 6);
+  QPainter p(&image);
+  Begin(p);
+  p.setPen(Stroke(QColor(0x5B, 0x61, 0x6B), 1.5));
+  p.drawPolyline(QPolygonF({QPointF(1, 1), QPointF(5, 5), QPointF(9, 1)}));
+  return image;
+}
+
 QImage AppIcon() {
   QImage image = Blank(256, 256);
   QPainter p(&image);
@@ -329,6 +339,7 @@ int main(int argc, char** argv) {
       {170, Marker()},
       {180, CheckBox(false)},
       {181, CheckBox(true)},
+      {182, Chevron()},
       {314, SubTab(false)},
       {315, SubTab(true)},
   };

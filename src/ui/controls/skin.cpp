@@ -59,6 +59,8 @@ QComboBox:focus { border-color: #C99A00; }
 QComboBox:disabled { background: #F1F2F4; color: #8A9099; }
 QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right; width: 20px;
   border-left: 1px solid #E4E6EA; }
+QComboBox::down-arrow { image: url(:/skin/182.png); width: 10px; height: 6px; }
+QComboBox::down-arrow:disabled { image: none; }
 QComboBox QAbstractItemView { border: 1px solid #A9AEB5; background: #FFFFFF; color: #1F2328;
   selection-background-color: #FFF1BF; selection-color: #1F2328; outline: 0; }
 QScrollBar:vertical { background: #F1F2F4; width: 12px; margin: 0; }

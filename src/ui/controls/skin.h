@@ -20,6 +20,7 @@ enum : int {
   kMarker = 170,         // 16 x 16 marker in front of required fields
   kCheckOff = 180,       // 16 x 16 check box, unticked
   kCheckOn = 181,        // 16 x 16 check box, ticked
+  kChevron = 182,        // 10 x 6 drop-down arrow
   kSubTabOff = 314,      // sub-tab button strip, four 150 x 36 frames, not selected
   kSubTabOn = 315,       // the same, selected
 };

@@ -183,6 +183,15 @@ TEST(GalleryTest, RendersTheControls) {
   ASSERT_FALSE(file.isEmpty());
   EXPECT_TRUE(QFileInfo(file).size() > 0);
 
+  // The in-place editors over their cells.
+  list->OpenEditor(3, 6);
+  qobject_cast<QLineEdit*>(list->ActiveEditor())->setText("Editing a cell");
+  EXPECT_FALSE(SaveScreenshot(list, "controls_list_edit").isEmpty());
+  list->OpenEditor(1, 2);
+  ASSERT_NE(qobject_cast<CCombBox*>(list->ActiveEditor()), nullptr);
+  EXPECT_FALSE(SaveScreenshot(list, "controls_list_choice").isEmpty());
+  list->CloseEditor();
+
   // The skin pictures themselves, on a neutral ground.
   QWidget sheet;
   sheet.resize(960, 520);

@@ -151,3 +151,69 @@ TEST_F(ListCellsTest, WritesQueuedForADestroyedListAreDropped) {
 }
 
 }  // namespace
+
+// The windowless table and the list control's adapter behave the same through IListCells.
+namespace {
+
+class TableHolder {
+ public:
+  IListCells& cells() { return table_; }
+
+ private:
+  ListCellTable table_;
+};
+
+class ControlHolder {
+ public:
+  ControlHolder() : cells_(&list_) {
+    for (int c = 0; c < 4; ++c) list_.InsertColumn(c, QString::number(c), 60);
+  }
+  IListCells& cells() { return cells_; }
+
+ private:
+  CListCtrlEx list_;
+  CListCtrlCells cells_;
+};
+
+template <typename Holder>
+class ListCellsContractTest : public ::testing::Test {
+ protected:
+  Holder holder;
+};
+
+using Implementations = ::testing::Types<TableHolder, ControlHolder>;
+TYPED_TEST_SUITE(ListCellsContractTest, Implementations);
+
+TYPED_TEST(ListCellsContractTest, RowsCellsAndChecks) {
+  IListCells& cells = this->holder.cells();
+  EXPECT_EQ(cells.AppendRow({"001", "A"}), 0);
+  EXPECT_EQ(cells.AppendRow({"002", "B"}), 1);
+  EXPECT_EQ(cells.AppendRow({"003", "C"}), 2);
+  cells.SetItemText(1, 3, "late column");
+  EXPECT_EQ(cells.ItemText(1, 3), "late column");
+  EXPECT_EQ(cells.ItemText(1, 2), "");
+  cells.SetItemText(7, 0, "ignored");
+  EXPECT_EQ(cells.RowCount(), 3);
+
+  cells.SetChecked(0, true);
+  cells.SetChecked(2, true);
+  EXPECT_EQ(CheckedRows(cells), (std::vector<int>{0, 2}));
+  cells.SetSingleCheck(true);
+  cells.SetChecked(1, true);
+  EXPECT_EQ(CheckedRows(cells), (std::vector<int>{1}));
+
+  cells.SetChoices(2, 2, {"V1", "V2"});
+  EXPECT_EQ(cells.Choices(2, 2), (QStringList{"V1", "V2"}));
+  EXPECT_TRUE(cells.Choices(2, 1).isEmpty());
+
+  cells.DeleteRow(0);
+  EXPECT_EQ(cells.RowCount(), 2);
+  EXPECT_EQ(cells.ItemText(0, 1), "B");
+  EXPECT_TRUE(cells.IsChecked(0));
+  EXPECT_EQ(cells.Choices(1, 2), (QStringList{"V1", "V2"}));
+  cells.DeleteAllRows();
+  EXPECT_EQ(cells.RowCount(), 0);
+  EXPECT_FALSE(cells.IsChecked(0));
+}
+
+}  // namespace
