@@ -138,5 +138,18 @@ TEST_F(EnvelopeTest, EscapedTextArrivesIntact) {
   EXPECT_TRUE(last.value("body").toString().contains("a\\\"b\\\\c&lt;&amp;&gt;ü")) << last.value("body").toString().toStdString();
 }
 
+TEST_F(EnvelopeTest, ARequestIsLoggedBeforeItIsAnswered) {
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "probe" + std::to_string(i);
+    CallRaw(Port(), "GetUserInfor", R"({"login_name":")" + name + R"("})");
+    const auto log = Server().Requests("/webs/");
+    ASSERT_FALSE(log.isEmpty());
+    const auto last = log.last().toObject();
+    EXPECT_TRUE(last.value("body").toString().contains(QString::fromStdString(name)));
+    EXPECT_TRUE(last.value("reply").toString().contains("USER_DOES_NOT_EXIST"));
+    EXPECT_EQ(last.value("status").toInt(), 200);
+  }
+}
+
 }  // namespace
 }  // namespace devserver_test

@@ -83,12 +83,11 @@ bool DevServer::PassFaults(const httplib::Request& req, httplib::Response& res,
                            FaultDecision& fault) {
   fault = faults_.Decide(req.path);
   if (fault.refuse) {
-    LoggedRequest e = Entry(req, 0);
-    e.fault = "refused";
-    log_.Add(std::move(e));
-    tCurrent.logged = true;
+    tCurrent.fault = "refused";
+    res.status = 0;  // logged as no answer
+    Record(req, res);
     DropConnection(req);
-    res.status = 503;
+    res.status = 503;  // what httplib tries to write goes nowhere
     return false;
   }
   if (fault.status != 0) {
@@ -100,21 +99,29 @@ bool DevServer::PassFaults(const httplib::Request& req, httplib::Response& res,
   return true;
 }
 
+void DevServer::Record(const httplib::Request& req, const httplib::Response& res) {
+  if (tCurrent.logged) return;
+  tCurrent.logged = true;
+  LoggedRequest e = Entry(req, res.status);
+  e.fault = tCurrent.fault;
+  e.reply = tCurrent.reply;
+  log_.Add(std::move(e));
+}
+
 void DevServer::AddRoutes() {
   http_.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
     tCurrent = {};
     return httplib::Server::HandlerResponse::Unhandled;
   });
+  // Requests no handler recorded (no route matched); handlers record theirs before the body
+  // goes out, so a client that got its answer finds its request in the log.
   http_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-    if (tCurrent.logged || req.path.rfind("/admin/", 0) == 0) return;
-    LoggedRequest e = Entry(req, res.status);
-    e.fault = tCurrent.fault;
-    e.reply = tCurrent.reply;
-    log_.Add(std::move(e));
+    if (!tCurrent.logged && req.path.rfind("/admin/", 0) != 0) Record(req, res);
   });
 
   http_.Post(kEndpointPath, [this](const httplib::Request& req, httplib::Response& res) {
     HandleSoap(req, res);
+    Record(req, res);
   });
   http_.Get(kEndpointPath, [](const httplib::Request&, httplib::Response& res) {
     res.status = 405;
@@ -124,6 +131,7 @@ void DevServer::AddRoutes() {
   http_.Get(R"(/mirror/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
     FaultDecision fault;
     if (PassFaults(req, res, fault)) ServeFile(req, res, data_.mirror, req.matches[1], fault);
+    Record(req, res);
   });
   http_.Get(R"(/Update/download/(.+))",
             [this](const httplib::Request& req, httplib::Response& res) {
@@ -131,6 +139,7 @@ void DevServer::AddRoutes() {
               if (PassFaults(req, res, fault)) {
                 ServeFile(req, res, data_.download, req.matches[1], fault);
               }
+              Record(req, res);
             });
   AddAdminRoutes(http_, store_, faults_, outbox_, log_);
 }

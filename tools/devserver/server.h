@@ -44,6 +44,8 @@ class DevServer {
  private:
   void AddRoutes();
   void HandleSoap(const httplib::Request& req, httplib::Response& res);
+  // Adds the request to the log once (handlers call it before their body is sent).
+  void Record(const httplib::Request& req, const httplib::Response& res);
   // Applies refusal and status faults; false when the request was answered by them.
   bool PassFaults(const httplib::Request& req, httplib::Response& res, FaultDecision& fault);
 
