@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "ui/controls/mem_dc.h"
 #include "ui/controls/skin.h"
 #include "ui/fonts.h"
 
@@ -80,20 +81,13 @@ void ClrButton::paintEvent(QPaintEvent* event) {
   }
   // Drawn off-screen and copied in one step; transparent where the picture is, so the parent's
   // background shows through.
-  const qreal ratio = devicePixelRatioF();
-  QPixmap buffer(size() * ratio);
-  buffer.setDevicePixelRatio(ratio);
-  buffer.fill(Qt::transparent);
   const QRect client = rect();
-  {
-    QPainter painter(&buffer);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    const int state = DrawnState();
-    const QPixmap picture = skin::Png(ImageFor(state));
-    if (!picture.isNull()) painter.drawPixmap(client, picture, SourceRect(picture.size(), state));
-    PaintCaption(painter, client);
-  }
-  QPainter(this).drawPixmap(0, 0, buffer);
+  CMemDC dc(this, client);
+  dc->setRenderHint(QPainter::SmoothPixmapTransform, true);
+  const int state = DrawnState();
+  const QPixmap picture = skin::Png(ImageFor(state));
+  if (!picture.isNull()) dc->drawPixmap(client, picture, SourceRect(picture.size(), state));
+  PaintCaption(dc.painter(), client);
 }
 
 void ClrButton::PaintCaption(QPainter& painter, const QRect& client) const {

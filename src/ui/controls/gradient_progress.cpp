@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "ui/controls/mem_dc.h"
 #include "ui/controls/skin.h"
 #include "ui/fonts.h"
 
@@ -54,38 +55,33 @@ QString CGradientProgressCtrl::PercentText() const {
 }
 
 void CGradientProgressCtrl::paintEvent(QPaintEvent*) {
-  const qreal ratio = devicePixelRatioF();
-  QPixmap buffer(size() * ratio);
-  buffer.setDevicePixelRatio(ratio);
-  buffer.fill(Qt::white);
-  {
-    QPainter painter(&buffer);
-    // A hairline frame; the bar lives inside it.
-    painter.setPen(skin::Line());
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    const QRect inner = rect().adjusted(1, 1, -1, -1);
-    const int filled = FilledWidth(inner.width());
-    if (filled > 0) {
-      // The gradient spans the whole width; the position reveals it from the left.
-      const int bands = BandCount();
-      const int width = inner.width();
-      for (int i = 0; i < bands; ++i) {
-        const int left = static_cast<int>(static_cast<long long>(width) * i / bands);
-        if (left >= filled) break;
-        const int right = std::min(static_cast<int>(static_cast<long long>(width) * (i + 1) / bands), filled);
-        if (right <= left) continue;
-        const QColor colour(start_.red() + (end_.red() - start_.red()) * i / bands,
-                            start_.green() + (end_.green() - start_.green()) * i / bands,
-                            start_.blue() + (end_.blue() - start_.blue()) * i / bands);
-        painter.fillRect(QRect(inner.left() + left, inner.top(), right - left, inner.height()), colour);
-      }
-    }
-    const QString percent = PercentText();
-    if (!percent.isEmpty()) {
-      painter.setFont(UiFont16());
-      painter.setPen(textColour_);
-      painter.drawText(inner, Qt::AlignCenter, percent);
+  CMemDC dc(this, rect(), Qt::white);
+  QPainter& painter = dc.painter();
+  // A hairline frame; the bar lives inside it.
+  painter.setPen(skin::Line());
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  const QRect inner = rect().adjusted(1, 1, -1, -1);
+  const int filled = FilledWidth(inner.width());
+  if (filled > 0) {
+    // The gradient spans the whole width; the position reveals it from the left.
+    const int bands = BandCount();
+    const int width = inner.width();
+    for (int i = 0; i < bands; ++i) {
+      const int left = static_cast<int>(static_cast<long long>(width) * i / bands);
+      if (left >= filled) break;
+      const int right =
+          std::min(static_cast<int>(static_cast<long long>(width) * (i + 1) / bands), filled);
+      if (right <= left) continue;
+      const QColor colour(start_.red() + (end_.red() - start_.red()) * i / bands,
+                          start_.green() + (end_.green() - start_.green()) * i / bands,
+                          start_.blue() + (end_.blue() - start_.blue()) * i / bands);
+      painter.fillRect(QRect(inner.left() + left, inner.top(), right - left, inner.height()), colour);
     }
   }
-  QPainter(this).drawPixmap(0, 0, buffer);
+  const QString percent = PercentText();
+  if (!percent.isEmpty()) {
+    painter.setFont(UiFont16());
+    painter.setPen(textColour_);
+    painter.drawText(inner, Qt::AlignCenter, percent);
+  }
 }

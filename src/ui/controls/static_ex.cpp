@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "ui/controls/mem_dc.h"
 #include "ui/controls/skin.h"
 
 namespace {
@@ -45,17 +46,9 @@ void CStaticEx::ClearBkColor() {
 }
 
 void CStaticEx::paintEvent(QPaintEvent*) {
-  const qreal ratio = devicePixelRatioF();
-  QPixmap buffer(size() * ratio);
-  buffer.setDevicePixelRatio(ratio);
-  buffer.fill(background_.value_or(Qt::transparent));
-  {
-    QPainter painter(&buffer);
-    painter.setFont(font());
-    painter.setPen(textColour_);
-    DrawStaticText(painter, rect(), text(), alignment());
-  }
-  QPainter(this).drawPixmap(0, 0, buffer);
+  CMemDC dc(this, rect(), background_.value_or(Qt::transparent));
+  dc->setPen(textColour_);
+  DrawStaticText(dc.painter(), rect(), text(), alignment());
 }
 
 CLabelEx::CLabelEx(QWidget* parent) : QLabel(parent) { Init(); }
@@ -91,19 +84,12 @@ void CLabelEx::SetChecked(bool checked) {
 }
 
 void CLabelEx::paintEvent(QPaintEvent*) {
-  const qreal ratio = devicePixelRatioF();
-  QPixmap buffer(size() * ratio);
-  buffer.setDevicePixelRatio(ratio);
-  buffer.fill(Qt::transparent);
-  {
-    QPainter painter(&buffer);
-    QFont drawn = font();
-    drawn.setUnderline(drawn.underline() || IsUnderlined());
-    painter.setFont(drawn);
-    painter.setPen(DrawnColor());
-    DrawStaticText(painter, rect(), text(), alignment());
-  }
-  QPainter(this).drawPixmap(0, 0, buffer);
+  CMemDC dc(this, rect());
+  QFont drawn = font();
+  drawn.setUnderline(drawn.underline() || IsUnderlined());
+  dc->setFont(drawn);
+  dc->setPen(DrawnColor());
+  DrawStaticText(dc.painter(), rect(), text(), alignment());
 }
 
 void CLabelEx::enterEvent(QEnterEvent* event) {
