@@ -1,21 +1,21 @@
 #include "update/installed_list.h"
 
-void InstalledList::Assign(std::vector<InstalledPackage> packages) {
+void InstalledList::Assign(PackageList packages) {
   std::lock_guard lock(mutex_);
   packages_ = std::move(packages);
 }
 
-std::vector<InstalledPackage> InstalledList::Snapshot() const {
+PackageList InstalledList::Snapshot() const {
   std::lock_guard lock(mutex_);
   return packages_;
 }
 
-std::optional<InstalledPackage> InstalledList::Take(const QString& name) {
+std::optional<CardPackage> InstalledList::Take(const QString& name) {
   std::lock_guard lock(mutex_);
   const QString upper = name.toUpper();
   for (auto it = packages_.begin(); it != packages_.end(); ++it) {
     if (it->path.toUpper() == upper) {
-      InstalledPackage found = std::move(*it);
+      CardPackage found = std::move(*it);
       packages_.erase(it);
       return found;
     }
@@ -23,7 +23,16 @@ std::optional<InstalledPackage> InstalledList::Take(const QString& name) {
   return std::nullopt;
 }
 
-void InstalledList::Append(const InstalledPackage& package) {
+void InstalledList::Append(const CardPackage& package) {
   std::lock_guard lock(mutex_);
   packages_.push_back(package);
+}
+
+bool InstalledList::AnyPathContains(const QString& text) const {
+  std::lock_guard lock(mutex_);
+  const QString upper = text.toUpper();
+  for (const CardPackage& package : packages_) {
+    if (package.path.toUpper().contains(upper)) return true;
+  }
+  return false;
 }

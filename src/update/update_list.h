@@ -1,9 +1,11 @@
 #pragma once
-// The update list as the core sees it. The desktop page implements it over its list control
-// (writes from worker threads are queued to the GUI thread, reads come from a copy kept under
-// a mutex); torvane-cli implements it over a table it prints.
+// The update list as the core sees it: the cells and check boxes of IListCells, seven columns,
+// the version choices in column 2. The desktop page implements it over its list control;
+// torvane-cli and tests use UpdateListTable.
 #include <QString>
 #include <QStringList>
+
+#include "update/list_view.h"
 
 enum UpdateListColumn : int {
   kColumnNumber = 0,
@@ -16,31 +18,31 @@ enum UpdateListColumn : int {
   kUpdateListColumns = 7,
 };
 
-class IUpdateList {
+class IUpdateList : public IListCells {};
+
+// A windowless update list.
+class UpdateListTable final : public IUpdateList {
  public:
-  virtual ~IUpdateList() = default;
+  int RowCount() const override { return table_.RowCount(); }
+  QString ItemText(int row, int column) const override { return table_.ItemText(row, column); }
+  void SetItemText(int row, int column, const QString& text) override {
+    table_.SetItemText(row, column, text);
+  }
+  bool IsChecked(int row) const override { return table_.IsChecked(row); }
+  void SetChecked(int row, bool checked) override { table_.SetChecked(row, checked); }
+  void LockCheck(int row) override { table_.LockCheck(row); }
+  void SetSingleCheck(bool single) override { table_.SetSingleCheck(single); }
+  int AppendRow(const QStringList& columns) override { return table_.AppendRow(columns); }
+  void DeleteRow(int row) override { table_.DeleteRow(row); }
+  void DeleteAllRows() override { table_.DeleteAllRows(); }
+  void SetChoices(int row, int column, const QStringList& choices) override {
+    table_.SetChoices(row, column, choices);
+  }
+  QStringList Choices(int row, int column) const override { return table_.Choices(row, column); }
 
-  // Cells. Any thread.
-  virtual int RowCount() const = 0;
-  virtual QString ItemText(int row, int column) const = 0;
-  virtual void SetItemText(int row, int column, const QString& text) = 0;
+  bool IsLocked(int row) const { return table_.IsLocked(row); }
+  bool SingleCheck() const { return table_.SingleCheck(); }
 
-  // Check boxes. Any thread.
-  virtual bool IsChecked(int row) const = 0;
-  virtual void SetChecked(int row, bool checked) = 0;
-
-  // Building the list (GUI thread, while no job runs).
-  virtual void DeleteAllRows() = 0;
-  virtual int AppendRow(const QStringList& columns) = 0;  // returns the new row's index
-  virtual void SetVersionChoices(int row, const QStringList& versions) = 0;
-  virtual void LockCheck(int row) = 0;  // the user cannot untick the row
-  // Single-tick mode: ticking a row unticks the one ticked before, and the header's select-all
-  // box is disabled. Multi-tick mode enables it again.
-  virtual void SetSingleCheck(bool single) = 0;
-  virtual void SetFocus() = 0;
-
-  // Used by the update job. Any thread.
-  virtual void EnsureVisible(int row) = 0;
-  virtual void DeleteRow(int row) = 0;
-  virtual void Redraw() = 0;
+ private:
+  ListCellTable table_;
 };

@@ -5,6 +5,8 @@
 #include <QString>
 #include <set>
 
+#include "platform/window_message.h"
+
 class IUpdatePage {
  public:
   virtual ~IUpdatePage() = default;
@@ -19,24 +21,23 @@ class IUpdatePage {
   virtual void SetStatusText(const QString& text) = 0;
   virtual void SetDescription(const QString& text) = 0;
   virtual void RefreshFreeSpace() = 0;  // the card's free-space display
-  virtual void Redraw() = 0;
+  virtual void FocusList() = 0;                 // the update list takes the keyboard focus
+  virtual void EnsureRowVisible(int row) = 0;   // scrolls the update list to the row, whole
+  virtual void Redraw() = 0;                    // the page with its update list
 
   // The service accepted a change of the tool's vehicle software: the main window adds the
   // make to the tool's product entry and shows it.
   virtual void ProductSoftwareChanged(const QString& serialText, const QString& make) = 0;
 };
 
-// Messages posted by the update job's threads; the receiver handles them later on its own
-// thread, so posting never waits for the GUI.
-constexpr int WM_JOB_INSTALLED = 0x0868;
-constexpr int WM_JOB_INSTALLING = 0x0869;
-constexpr int WM_JOB_REFRESH = 0x0870;
-
+// Messages posted by the update job's threads (msg::kInstallStarting, msg::kInstalled,
+// msg::kRefreshList); the receiver handles them later on its own thread, so posting never
+// waits for the GUI. The data travels with the notice instead of in shared texts.
 struct JobNotice {
   int message = 0;
-  QString name;                  // WM_JOB_INSTALLING / WM_JOB_INSTALLED: "OS-SOFTWARE" or folder
-  QString version;               // WM_JOB_INSTALLED
-  std::set<QString> topFolders;  // WM_JOB_INSTALLED: top folders the password extractor wrote
+  QString name;                  // kInstallStarting / kInstalled: "OS-SOFTWARE" or the folder
+  QString version;               // kInstalled
+  std::set<QString> topFolders;  // kInstalled: top folders the password extractor wrote
 };
 
 class IJobNotifications {

@@ -1,0 +1,25 @@
+#include "service/my_soap.h"
+#include "update/catalogue.h"
+
+namespace {
+
+class SoapCatalogueService final : public ICatalogueService {
+ public:
+  Answer ProductUpdateInfro(const QString& loginName, int serialId) override {
+    CMySoap soap;
+    soap.ProductUpdateInfro(ToUtf8(loginName), serialId);
+    return {soap.msgCode, soap.GetMessage()};
+  }
+  Answer PostBackServer(const QString& requestJson) override {
+    CMySoap soap;
+    soap.PostBackServer(ToUtf8(requestJson));
+    return {soap.msgCode, soap.GetMessage()};
+  }
+};
+
+}  // namespace
+
+ICatalogueService& ServiceForCatalogue() {
+  static SoapCatalogueService service;
+  return service;
+}

@@ -1,0 +1,230 @@
+#pragma once
+// In-memory stand-ins for the update page, its list and the message boxes, shared by the
+// catalogue and job tests. Everything is guarded so the job's threads may use them.
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <ostream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "card/card_types.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "update/update_list.h"
+#include "update/update_page.h"
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace update_test {
+
+inline CardPackage Pkg(const QString& path, const QString& version, const QString& languages) {
+  return CardPackage{path, QString(), QString(), version, languages};
+}
+
+struct FakeRow {
+  QStringList cells;
+  QStringList versionChoices;
+  bool checked = false;
+  bool locked = false;
+};
+
+// The windowless table, plus a hook on every cell write and a record of them.
+class FakeUpdateList : public IUpdateList {
+ public:
+  // Called after every SetItemText, on the writing thread.
+  std::function<void(int row, int column, const QString& text)> onSetText;
+
+  int RowCount() const override { return table_.RowCount(); }
+  QString ItemText(int row, int column) const override { return table_.ItemText(row, column); }
+  void SetItemText(int row, int column, const QString& text) override {
+    table_.SetItemText(row, column, text);
+    {
+      std::lock_guard lock(mutex_);
+      history_.push_back({row, column, text});
+    }
+    if (onSetText) onSetText(row, column, text);
+  }
+  bool IsChecked(int row) const override { return table_.IsChecked(row); }
+  void SetChecked(int row, bool checked) override { table_.SetChecked(row, checked); }
+  void LockCheck(int row) override { table_.LockCheck(row); }
+  void SetSingleCheck(bool single) override { table_.SetSingleCheck(single); }
+  int AppendRow(const QStringList& columns) override { return table_.AppendRow(columns); }
+  void DeleteRow(int row) override { table_.DeleteRow(row); }
+  void DeleteAllRows() override { table_.DeleteAllRows(); }
+  void SetChoices(int row, int column, const QStringList& choices) override {
+    table_.SetChoices(row, column, choices);
+  }
+  QStringList Choices(int row, int column) const override { return table_.Choices(row, column); }
+
+  FakeRow Row(int row) const {
+    FakeRow r;
+    for (int c = 0; c < kUpdateListColumns; ++c) r.cells << table_.ItemText(row, c);
+    r.versionChoices = table_.Choices(row, kColumnVersion);
+    r.checked = table_.IsChecked(row);
+    r.locked = table_.IsLocked(row);
+    return r;
+  }
+  bool Single() const { return table_.SingleCheck(); }
+  struct Write {
+    int row, column;
+    QString text;
+  };
+  std::vector<Write> History() const {
+    std::lock_guard lock(mutex_);
+    return history_;
+  }
+
+ private:
+  ListCellTable table_;
+  mutable std::mutex mutex_;
+  std::vector<Write> history_;
+};
+
+class FakePage : public IUpdatePage, public IJobNotifications {
+ public:
+  QString login = QStringLiteral("tester");
+
+  QString LoginName() const override { return login; }
+  void SetUpdateButtonEnabled(bool enabled) override {
+    std::lock_guard lock(mutex_);
+    buttonEnabled_ = enabled;
+  }
+  void ShowStartCaption() override { Note("start-caption"); }
+  void ShowStopCaption() override { Note("stop-caption"); }
+  void SetSelectorsEnabled(bool enabled) override {
+    Note(enabled ? "selectors-on" : "selectors-off");
+  }
+  void SetStatusText(const QString& text) override {
+    std::lock_guard lock(mutex_);
+    statusTexts_.push_back(text);
+  }
+  void SetDescription(const QString& text) override {
+    std::lock_guard lock(mutex_);
+    description_ = text;
+  }
+  void RefreshFreeSpace() override {}
+  void FocusList() override {}
+  void EnsureRowVisible(int row) override {
+    std::lock_guard lock(mutex_);
+    visible_.push_back(row);
+  }
+  void Redraw() override {}
+  void ProductSoftwareChanged(const QString& serialText, const QString& make) override {
+    Note(("software-changed:" + serialText + ":" + make).toStdString());
+  }
+  void Post(const JobNotice& notice) override {
+    std::lock_guard lock(mutex_);
+    notices_.push_back(notice);
+  }
+  void PostCloseMainWindow() override { Note("close-main-window"); }
+
+  bool ButtonEnabled() const {
+    std::lock_guard lock(mutex_);
+    return buttonEnabled_;
+  }
+  QStringList StatusTexts() const {
+    std::lock_guard lock(mutex_);
+    return statusTexts_;
+  }
+  QString Status() const {
+    std::lock_guard lock(mutex_);
+    return statusTexts_.isEmpty() ? QString() : statusTexts_.last();
+  }
+  QString Description() const {
+    std::lock_guard lock(mutex_);
+    return description_;
+  }
+  std::vector<JobNotice> Notices() const {
+    std::lock_guard lock(mutex_);
+    return notices_;
+  }
+  std::vector<std::string> Events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+  std::vector<int> Visible() const {
+    std::lock_guard lock(mutex_);
+    return visible_;
+  }
+
+ private:
+  void Note(std::string event) {
+    std::lock_guard lock(mutex_);
+    events_.push_back(std::move(event));
+  }
+  mutable std::mutex mutex_;
+  bool buttonEnabled_ = false;
+  QStringList statusTexts_;
+  QString description_;
+  std::vector<JobNotice> notices_;
+  std::vector<std::string> events_;
+  std::vector<int> visible_;
+};
+
+// Records every box and answers with the scripted result (IDOK unless told).
+class RecordingMessageBoxes : public platform::IMessageBox {
+ public:
+  struct Box {
+    QString text, caption;
+    unsigned flags;
+  };
+  RecordingMessageBoxes() { platform::SetMessageBoxes(this); }
+  ~RecordingMessageBoxes() override { platform::SetMessageBoxes(nullptr); }
+  int Show(const QString& text, const QString& caption, unsigned flags) override {
+    std::lock_guard lock(mutex_);
+    boxes_.push_back({text, caption, flags});
+    return answer;
+  }
+  std::vector<Box> Boxes() const {
+    std::lock_guard lock(mutex_);
+    return boxes_;
+  }
+  int answer = platform::IDOK;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Box> boxes_;
+};
+
+// Records the program's waits instead of sleeping; a wait only yields the processor so that
+// polling threads let the others run.
+class FakeClock : public platform::IClock {
+ public:
+  FakeClock() { platform::SetClock(this); }
+  ~FakeClock() override { platform::SetClock(nullptr); }
+  QDateTime Now() const override { return QDateTime(QDate(2026, 12, 6), QTime(10, 0)); }
+  std::chrono::steady_clock::time_point Steady() const override {
+    return std::chrono::steady_clock::now();
+  }
+  void Sleep(std::chrono::milliseconds duration) override {
+    {
+      std::lock_guard lock(mutex_);
+      ++waits_[duration.count()];
+    }
+    std::this_thread::yield();
+  }
+  // How often the program waited exactly this long.
+  int CountOf(std::chrono::milliseconds duration) const {
+    std::lock_guard lock(mutex_);
+    const auto it = waits_.find(duration.count());
+    return it == waits_.end() ? 0 : it->second;
+  }
+  int Total() const {
+    std::lock_guard lock(mutex_);
+    int n = 0;
+    for (const auto& [ms, count] : waits_) n += count;
+    return n;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<long long, int> waits_;
+};
+
+}  // namespace update_test
