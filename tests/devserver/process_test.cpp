@@ -1,5 +1,9 @@
 // The devserver as a process: what it prints, its data folder across restarts, --reset and
 // --seed-only, and how a program folder is pointed at it.
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -89,6 +93,37 @@ TEST(DevserverProcess, BadOptionsEndWithAMessage) {
     EXPECT_NE(process.exitCode(), 0) << arguments.join(' ').toStdString();
     EXPECT_FALSE(process.readAllStandardError().isEmpty());
   }
+}
+
+// An IPv4 address of this machine that is not loopback, empty when there is none.
+std::string OutsideAddress() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return {};
+  std::string found;
+  for (auto* a = list; a && found.empty(); a = a->ifa_next) {
+    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof text);
+    if (std::string(text).rfind("127.", 0) != 0) found = text;
+  }
+  freeifaddrs(list);
+  return found;
+}
+
+TEST(DevserverProcess, AdminAnswersLoopbackOnly) {
+  const std::string outside = OutsideAddress();
+  if (outside.empty()) GTEST_SKIP() << "no address besides loopback";
+  test_support::DevserverProcess server;
+  ASSERT_TRUE(server.Start({"--host", "0.0.0.0"})) << server.Error().toStdString();
+  httplib::Client remote(outside, server.Port());
+  auto refused = remote.Get("/admin/faults");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 403);
+  auto mirror = remote.Get("/mirror/Make/EOBD/EOBD_V10.20_20240301_EN.zip");
+  ASSERT_TRUE(mirror);
+  EXPECT_EQ(mirror->status, 200);
+  httplib::Client local("127.0.0.1", server.Port());
+  EXPECT_EQ(local.Get("/admin/faults")->status, 200);
 }
 
 }  // namespace
