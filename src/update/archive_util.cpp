@@ -1,0 +1,103 @@
+#include "update/archive_util.h"
+
+#include <QTimeZone>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace archive_util {
+
+QDateTime DosTimeToUtc(unsigned year, unsigned month0, unsigned day, unsigned hour,
+                       unsigned minute, unsigned second) {
+  QDate date(static_cast<int>(year), static_cast<int>(month0) + 1, static_cast<int>(day));
+  if (!date.isValid()) date = QDate(1980, 1, 1);
+  QTime time(static_cast<int>(hour), static_cast<int>(minute), static_cast<int>(second));
+  if (!time.isValid()) time = QTime(0, 0);
+  return QDateTime(date, time).toUTC();
+}
+
+ExtendedTimes ParseExtendedTimestamp(const QByteArray& extra) {
+  ExtendedTimes times;
+  const auto byte = [&](int at) { return static_cast<uint32_t>(static_cast<uint8_t>(extra[at])); };
+  int pos = 0;
+  while (pos + 4 <= extra.size()) {
+    const uint32_t id = byte(pos) | (byte(pos + 1) << 8);
+    const int size = static_cast<int>(byte(pos + 2) | (byte(pos + 3) << 8));
+    const int data = pos + 4;
+    if (data + size > extra.size()) break;
+    if (id == 0x5455 && size >= 1) {
+      times.flags = static_cast<uint8_t>(byte(data));
+      int at = data + 1;
+      std::optional<QDateTime>* fields[] = {&times.modification, &times.access, &times.creation};
+      for (int bit = 0; bit < 3; ++bit) {
+        if (!(times.flags & (1 << bit))) continue;
+        if (at + 4 > data + size) break;
+        const int32_t seconds = static_cast<int32_t>(byte(at) | (byte(at + 1) << 8) |
+                                                     (byte(at + 2) << 16) | (byte(at + 3) << 24));
+        *fields[bit] = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+        at += 4;
+      }
+      break;
+    }
+    pos = data + size;
+  }
+  return times;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (written == 0) return false;
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+void SetFileTimes(int fd, const QDateTime& access, const QDateTime& modification) {
+  struct timespec times[2] = {};
+  const QDateTime* values[2] = {&access, &modification};
+  for (int i = 0; i < 2; ++i) {
+    if (values[i]->isValid()) {
+      times[i].tv_sec = static_cast<time_t>(values[i]->toSecsSinceEpoch());
+      times[i].tv_nsec = 0;
+    } else {
+      times[i].tv_nsec = UTIME_OMIT;
+    }
+  }
+  futimens(fd, times);
+}
+
+QString NormaliseSeparators(const QString& path) {
+  QString result;
+  result.reserve(path.size());
+  for (QChar c : path) {
+    if (c == QLatin1Char('/')) c = QLatin1Char('\\');
+    if (c == QLatin1Char('\\') && result.endsWith(QLatin1Char('\\'))) continue;
+    result.append(c);
+  }
+  return result;
+}
+
+QString WithoutTrailingSeparators(const QString& path) {
+  QString result = path;
+  while (result.endsWith(QLatin1Char('\\')) || result.endsWith(QLatin1Char('/'))) result.chop(1);
+  return result;
+}
+
+QString LastFolderName(const QString& folder) {
+  const QString bare = WithoutTrailingSeparators(folder);
+  return bare.mid(bare.lastIndexOf(QLatin1Char('\\')) + 1);
+}
+
+QString ParentFolder(const QString& folder) {
+  const QString bare = WithoutTrailingSeparators(folder);
+  return bare.left(bare.lastIndexOf(QLatin1Char('\\')) + 1);
+}
+
+}  // namespace archive_util

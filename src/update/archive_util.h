@@ -1,0 +1,39 @@
+#pragma once
+// Small pieces shared by the two extractors: zip time fields, file writing, path forms.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace archive_util {
+
+// DOS date and time fields as minizip reports them (month from 0), read as local time.
+// An impossible date (all zero) gives 1980-01-01 00:00 local.
+QDateTime DosTimeToUtc(unsigned year, unsigned month0, unsigned day, unsigned hour,
+                       unsigned minute, unsigned second);
+
+// The "UT" extended-timestamp block of an extra field: flag bit 0 modification, bit 1 access,
+// bit 2 creation (Unix seconds). A time is present only when the block holds its bytes.
+struct ExtendedTimes {
+  uint8_t flags = 0;
+  std::optional<QDateTime> modification;
+  std::optional<QDateTime> access;
+  std::optional<QDateTime> creation;
+};
+ExtendedTimes ParseExtendedTimestamp(const QByteArray& extraField);
+
+bool WriteAll(int fd, const char* data, size_t size);
+void SetFileTimes(int fd, const QDateTime& access, const QDateTime& modification);
+
+// "\\", "/" and "//" all become a single "\".
+QString NormaliseSeparators(const QString& path);
+QString WithoutTrailingSeparators(const QString& path);
+
+// "E:\Scan\EPB" or "E:\Scan\EPB\" -> "EPB"; parent "E:\Scan\" (up to and including the last
+// backslash of the path without its trailing separators).
+QString LastFolderName(const QString& folder);
+QString ParentFolder(const QString& folder);
+
+}  // namespace archive_util

@@ -1,0 +1,321 @@
+#include "update/install.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <chrono>
+#include <exception>
+
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/paths.h"
+#include "text/language.h"
+#include "text/text_keys.h"
+#include "text/text_library.h"
+#include "update/archive_reader.h"
+#include "update/archive_util.h"
+#include "update/install_files.h"
+#include "update/install_messages.h"
+#include "update/password_extractor.h"
+#include "update/run_flags.h"
+#include "update/undo_flag.h"
+#include "update/update_list.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr int kCreateRetries = 5;
+constexpr milliseconds kCreateRetryWait{50};
+constexpr milliseconds kWaitAfterArchive{1000};
+constexpr milliseconds kWaitAfterPackage{2000};
+
+enum class ArchiveOutcome { kDone, kStopped, kFailed };
+
+bool RunInterrupted() { return StopRequested.load() != 0 || CardRemoved.load() != 0; }
+
+class StatusColumn {
+ public:
+  StatusColumn(IUpdateList* list, int row) : list_(list), row_(row), label_(Tx("FF0400000019")) {}
+  void ShowLabel() {
+    if (list_) list_->SetItemText(row_, kColumnStatus, label_);
+  }
+  void ShowPercent(int done, int count) {
+    if (!list_) return;
+    const float percent = static_cast<float>(done) / static_cast<float>(count) * 100.0f;
+    list_->SetItemText(row_, kColumnStatus,
+                       label_ + QStringLiteral("  ") +
+                           QString::asprintf("%.1f%%", static_cast<double>(percent)));
+  }
+
+ private:
+  IUpdateList* list_;
+  int row_;
+  QString label_;
+};
+
+// A friend.txt line names a folder relative to `parent`. Lines that are empty, absolute, or
+// climb above the card root (or name the root itself) give an empty result and are ignored.
+QString FriendFolder(const QString& parent, const QString& line) {
+  const QString text = line.trimmed();
+  if (text.isEmpty()) return {};
+  if (text.startsWith(QLatin1Char('\\')) || text.startsWith(QLatin1Char('/')) ||
+      (text.size() > 1 && text[1] == QLatin1Char(':'))) {
+    return {};
+  }
+  const QString joined = archive_util::NormaliseSeparators(parent + QLatin1Char('\\') + text);
+  QStringList parts = joined.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+  QString root;
+  if (!parts.isEmpty() && parts.first().size() == 2 && parts.first()[1] == QLatin1Char(':')) {
+    root = parts.takeFirst() + QLatin1Char('\\');
+  } else if (joined.startsWith(QLatin1Char('\\'))) {
+    root = QStringLiteral("\\");
+  }
+  QStringList kept;
+  for (const QString& part : parts) {
+    if (part == QLatin1String(".")) continue;
+    if (part == QLatin1String("..")) {
+      if (kept.isEmpty()) return {};
+      kept.removeLast();
+      continue;
+    }
+    kept.append(part);
+  }
+  if (kept.isEmpty()) return {};
+  return root + kept.join(QLatin1Char('\\'));
+}
+
+bool IsDriveRoot(const QString& folder) {
+  const QString bare = archive_util::WithoutTrailingSeparators(folder);
+  return bare.size() == 2 && bare[1] == QLatin1Char(':');
+}
+
+// Lines of a text file in the language's code page; nothing when it cannot be opened.
+bool ReadTextLines(const QString& path, QStringList* lines) {
+  QFile file(platform::NativePath(path));
+  if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray content = file.readAll();
+  for (QByteArray line : content.split('\n')) {
+    if (line.endsWith('\r')) line.chop(1);
+    lines->append(WideFromNarrow(std::string(line.constData(), static_cast<size_t>(line.size()))));
+  }
+  return true;
+}
+
+void RemoveOldInstallation(const QString& destFolder, StatusColumn& status) {
+  QStringList lines;
+  if (ReadTextLines(destFolder + QStringLiteral("\\friend.txt"), &lines)) {
+    const QString parent = destFolder.left(destFolder.lastIndexOf(QLatin1Char('\\')) + 1);
+    for (const QString& line : lines) {
+      const QString folder = FriendFolder(parent, line);
+      if (folder.isEmpty() || !FolderHoldsAnything(folder)) continue;
+      status.ShowLabel();
+      RemoveFolderTree(folder);
+    }
+    return;
+  }
+  // The card root is never removed as a whole: it holds every other package and the reports.
+  if (IsDriveRoot(destFolder) || !FolderHoldsAnything(destFolder)) return;
+  status.ShowLabel();
+  RemoveFolderTree(destFolder);
+}
+
+bool FolderExists(const QString& folder) {
+  const QString native = platform::NativePath(folder);
+  return !native.isEmpty() && QFileInfo(native).isDir();
+}
+
+bool IsEmptyCarBitmap(const QString& destFolder) {
+  const QString native = platform::NativePath(destFolder + QStringLiteral("\\car.bmp"));
+  if (native.isEmpty()) return false;
+  QFile file(native);
+  return file.open(QIODevice::ReadOnly) && file.size() == 0;
+}
+
+// Closes the archive handle on every way out.
+struct ArchiveGuard {
+  ArchiveHandle* handle = nullptr;
+  ~ArchiveGuard() { Close(); }
+  void Close() {
+    if (handle) CloseArchive(handle);
+    handle = nullptr;
+  }
+};
+
+class PackageInstaller {
+ public:
+  PackageInstaller(IUpdateList* list, const QString& destFolder, int row, bool systemSoftware,
+                   std::set<QString>* topFolders)
+      : status_(list, row),
+        list_(list),
+        row_(row),
+        destFolder_(destFolder),
+        systemSoftware_(systemSoftware),
+        topFolders_(topFolders) {}
+
+  StatusColumn& Status() { return status_; }
+
+  ArchiveOutcome InstallArchive(const QString& archive) {
+    ArchiveGuard guard;
+    guard.handle = OpenArchive(archive);
+    if (!guard.handle) return ArchiveOutcome::kStopped;
+    ArchiveEntry entry;
+    if (GetEntry(guard.handle, -1, &entry) != AR_OK) return Damaged(archive);
+    const int count = entry.index;
+
+    // First pass: the distinct top folders. Two or more (a file at the root counts as the
+    // empty one) mean the archive holds the package folder itself and its neighbours.
+    QString passwordDestination = destFolder_;
+    std::set<QString> firstComponents;
+    if (!systemSoftware_) {
+      for (int i = 0; i < count; ++i) {
+        if (RunInterrupted()) return ArchiveOutcome::kStopped;
+        if (GetEntry(guard.handle, i, &entry) != AR_OK) return Damaged(archive);
+        const QString upper = entry.name.toUpper();
+        int cut = upper.indexOf(QLatin1Char('\\'));
+        if (cut < 0) cut = upper.indexOf(QLatin1Char('/'));
+        firstComponents.insert(cut < 0 ? QString() : upper.left(cut));
+      }
+      if (firstComponents.size() >= 2) passwordDestination = archive_util::ParentFolder(destFolder_);
+    }
+
+    // Mark the package before its first entry is touched; the flag is set again after each.
+    if (FolderExists(destFolder_)) SetUndoFlag(destFolder_);
+
+    QString destination = destFolder_;
+    if (!destination.endsWith(QLatin1Char('\\'))) destination += QLatin1Char('\\');
+    // The destination moves up to the parent at most once: an archive cannot climb further by
+    // naming the parent's own folder.
+    bool movedUp = false;
+    for (int i = 0; i < count; ++i) {
+      const int k = i + 1;
+      if (RunInterrupted()) return ArchiveOutcome::kStopped;
+      if (GetEntry(guard.handle, i, &entry) != AR_OK) return Damaged(archive);
+      if (firstComponents.size() >= 2) {
+        destination = archive_util::ParentFolder(destFolder_);
+        firstComponents.clear();
+        movedUp = true;
+      } else if (!movedUp && entry.name.startsWith(archive_util::LastFolderName(destination) +
+                                                   QLatin1Char('/'))) {
+        destination = archive_util::ParentFolder(destination);
+        movedUp = true;
+      }
+      // An entry whose whole name was climbing or a drive is refused rather than written
+      // over the destination folder itself.
+      if (entry.name.isEmpty()) continue;
+      const QString target = destination + entry.name;
+      if (target.size() > 8 && target.endsWith(QLatin1String("THUMBS.DB"))) continue;
+
+      int retries = 0;
+      bool forcedRemovalTried = false;
+      for (;;) {
+        const uint32_t code = ExtractEntry(guard.handle, i, target);
+        if (code == AR_PASSWORD) {
+          guard.Close();
+          return WithPassword(archive, passwordDestination);
+        }
+        if (code == AR_NOFILE) {
+          if (retries < kCreateRetries) {
+            ++retries;
+            platform::Clock().Sleep(kCreateRetryWait);
+            continue;
+          }
+          if (RunInterrupted()) return ArchiveOutcome::kStopped;
+          // Once per entry: when the path is gone and creation still fails, retrying is futile.
+          if (!forcedRemovalTried &&
+              ForceRemovePath(archive_util::NormaliseSeparators(target))) {
+            forcedRemovalTried = true;
+            EntryHandled(k, count);
+            continue;
+          }
+          guard.Close();
+          ShowWriteFailure(target);
+          return ArchiveOutcome::kFailed;
+        }
+        if (code == AR_WRITE) {
+          if (RunInterrupted()) return ArchiveOutcome::kStopped;
+          guard.Close();
+          ShowWriteFailure(target);
+          return ArchiveOutcome::kFailed;
+        }
+        if (code != AR_OK) {
+          guard.Close();
+          return Damaged(archive);
+        }
+        EntryHandled(k, count);
+        break;
+      }
+    }
+    guard.Close();
+    if (IsEmptyCarBitmap(destFolder_)) return WithPassword(archive, passwordDestination);
+    return ArchiveOutcome::kDone;
+  }
+
+  ArchiveOutcome Damaged(const QString& archive) {
+    if (RunInterrupted()) return ArchiveOutcome::kStopped;
+    ShowDamagedArchive(archive);
+    return ArchiveOutcome::kFailed;
+  }
+
+ private:
+  void EntryHandled(int k, int count) {
+    SetUndoFlag(destFolder_);
+    status_.ShowPercent(k, count);
+  }
+
+  ArchiveOutcome WithPassword(const QString& archive, const QString& destination) {
+    if (FolderExists(destFolder_)) SetUndoFlag(destFolder_);
+    const int result = ExtractWithPassword(archive, destination, QString::fromLatin1(kArchivePassword),
+                                           list_, row_, topFolders_, destFolder_);
+    if (result == PX_DONE) return ArchiveOutcome::kDone;
+    if (FolderExists(destFolder_)) SetUndoFlag(destFolder_);
+    return result == PX_BROKEN ? ArchiveOutcome::kFailed : ArchiveOutcome::kStopped;
+  }
+
+  StatusColumn status_;
+  IUpdateList* list_;
+  int row_;
+  QString destFolder_;
+  bool systemSoftware_;
+  std::set<QString>* topFolders_;
+};
+
+}  // namespace
+
+void ShowWriteFailure(const QString& path) {
+  platform::MessageBoxes().Show(Tx("FFFF0400000D") + QStringLiteral("\r\n\r\n") + path,
+                                Tx(text_keys::kProductName), platform::MB_OK);
+}
+
+void ShowDamagedArchive(const QString& archivePath) {
+  platform::MessageBoxes().Show(
+      Tx(text_keys::kInstallArchiveDamaged) + QStringLiteral("\r\n\r\n") + archivePath,
+      Tx(text_keys::kProductName), platform::MB_OK);
+}
+
+int InstallPackageArchives(IUpdateList* updateList, const QString& destFolder, bool keepOldFiles,
+                           int row, const QStringList& archives, std::set<QString>* topFolders) {
+  bool systemSoftware = false;
+  for (const QString& archive : archives) {
+    if (archive.contains(QLatin1String(kSystemSoftwareMarker))) systemSoftware = true;
+  }
+  PackageInstaller installer(updateList, destFolder, row, systemSoftware, topFolders);
+  const bool keepCardRoot = systemSoftware && destFolder.size() == 3;
+  if (!keepOldFiles && !keepCardRoot) RemoveOldInstallation(destFolder, installer.Status());
+
+  for (const QString& archive : archives) {
+    ArchiveOutcome outcome;
+    try {
+      outcome = installer.InstallArchive(archive);
+    } catch (...) {
+      // Whatever broke inside, the archive is not complete: the flag stays, the package failed.
+      outcome = installer.Damaged(archive);
+    }
+    if (outcome == ArchiveOutcome::kStopped) return INSTALL_STOPPED;
+    if (outcome == ArchiveOutcome::kFailed) return INSTALL_FAILED;
+    ClearUndoFlag(destFolder);
+    platform::Clock().Sleep(kWaitAfterArchive);
+  }
+  platform::Clock().Sleep(kWaitAfterPackage);
+  return INSTALL_DONE;
+}

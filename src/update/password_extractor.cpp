@@ -1,0 +1,229 @@
+#include "update/password_extractor.h"
+
+#include <quazip/unzip.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/paths.h"
+#include "text/language.h"
+#include "text/text_library.h"
+#include "update/archive_reader.h"
+#include "update/archive_util.h"
+#include "update/install_files.h"
+#include "update/install_messages.h"
+#include "update/run_flags.h"
+#include "update/undo_flag.h"
+#include "update/update_list.h"
+
+const char kArchivePassword[] = "quillbrookx_Arc$%^";
+
+namespace {
+
+constexpr int kBlockSize = 16384;
+constexpr int kWriteAttempts = 5;
+constexpr std::chrono::milliseconds kWriteRetryWait{50};
+
+enum class EntryOutcome { kWritten, kWriteFailed, kBroken };
+
+bool RunInterrupted() { return StopRequested.load() != 0 || CardRemoved.load() != 0; }
+
+// Opens (creates anew) the output file the way the reader does: a link or a read-only file in
+// the way blocks the creation, and is dealt with by the forced removal.
+int CreateOutput(const QString& nativePath) {
+  const int slash = nativePath.lastIndexOf(QLatin1Char('/'));
+  if (slash > 0) QDir().mkpath(nativePath.left(slash));
+  const QByteArray encoded = QFile::encodeName(nativePath);
+  struct stat existing {};
+  if (lstat(encoded.constData(), &existing) == 0) {
+    if (S_ISLNK(existing.st_mode)) return -1;
+    if (S_ISREG(existing.st_mode) && !(existing.st_mode & S_IWUSR)) return -1;
+  }
+  return ::open(encoded.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+}
+
+bool WriteWithRetries(int fd, const char* data, size_t size) {
+  for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
+    if (fd >= 0 && archive_util::WriteAll(fd, data, size)) return true;
+    platform::Clock().Sleep(kWriteRetryWait);
+  }
+  return false;
+}
+
+EntryOutcome WriteEntry(unzFile zip, const unz_file_info64& info, const QString& target,
+                        const QByteArray& password, char* buffer) {
+  const QString native = platform::NativePath(target);
+  int fd = native.isEmpty() ? -1 : CreateOutput(native);
+  for (int attempt = 1; fd < 0 && attempt < kWriteAttempts; ++attempt) {
+    platform::Clock().Sleep(kWriteRetryWait);
+    fd = CreateOutput(native);
+  }
+  if (fd < 0) {
+    platform::Clock().Sleep(kWriteRetryWait);
+    return EntryOutcome::kWriteFailed;
+  }
+  const bool encrypted = (info.flag & 1) != 0;
+  // minizip would decrypt a plain entry too when handed a password: only encrypted ones get it.
+  int opened;
+  if (encrypted && !password.isEmpty()) {
+    opened = unzOpenCurrentFilePassword(zip, password.constData());
+  } else if (encrypted) {
+    opened = UNZ_BADZIPFILE;
+  } else {
+    opened = unzOpenCurrentFile(zip);
+  }
+  if (opened != UNZ_OK) {
+    ::close(fd);
+    return EntryOutcome::kBroken;
+  }
+  EntryOutcome outcome = EntryOutcome::kWritten;
+  uint64_t total = 0;
+  for (;;) {
+    const int got = unzReadCurrentFile(zip, buffer, kBlockSize);
+    if (got < 0) {
+      outcome = EntryOutcome::kBroken;
+      break;
+    }
+    if (got == 0) {
+      if (total != info.uncompressed_size) outcome = EntryOutcome::kBroken;
+      break;
+    }
+    if (!WriteWithRetries(fd, buffer, static_cast<size_t>(got))) {
+      outcome = EntryOutcome::kWriteFailed;
+      break;
+    }
+    total += static_cast<uint64_t>(got);
+  }
+  const int closed = unzCloseCurrentFile(zip);
+  if (outcome == EntryOutcome::kWritten && closed != UNZ_OK) outcome = EntryOutcome::kBroken;
+  if (::close(fd) != 0 && outcome == EntryOutcome::kWritten) outcome = EntryOutcome::kWriteFailed;
+  return outcome;
+}
+
+bool IsFolderEntry(const unz_file_info64& info, const QString& name) {
+  if (info.external_fa & 0x10) return true;
+  if (name.endsWith(QLatin1Char('\\'))) return true;
+  return (EntryAttributes(info.version, info.external_fa) & kAttrDirectory) != 0;
+}
+
+QString JoinPath(const QString& folder, const QString& name) {
+  return archive_util::NormaliseSeparators(folder + QLatin1Char('\\') + name);
+}
+
+}  // namespace
+
+int ExtractWithPassword(const QString& archivePath, const QString& destFolder,
+                        const QString& password, IUpdateList* updateList, int row,
+                        std::set<QString>* topFolders, const QString& packageFolder) {
+  if (archivePath.isEmpty() && destFolder.isEmpty()) return PX_STOPPED;
+  QString destination = archive_util::WithoutTrailingSeparators(
+      archive_util::NormaliseSeparators(destFolder));
+
+  QFile file(platform::NativePath(archivePath));
+  if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    return PX_STOPPED;
+  }
+  unzFile zip = unzOpen(&file);
+  if (!zip) return PX_STOPPED;
+  unz_global_info64 global{};
+  if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) {
+    unzClose(zip);
+    return PX_STOPPED;
+  }
+  const uint64_t count = global.number_entry;
+  const QString label = Tx("FF0400000019");
+  const QByteArray passwordBytes = password.toLatin1();
+  char buffer[kBlockSize];
+  QString topFolder;
+  uint64_t done = 0;
+  bool forcedRemovalTried = false;
+  bool broken = false;
+
+  int moved = count > 0 ? unzGoToFirstFile(zip) : UNZ_END_OF_LIST_OF_FILE;
+  while (moved == UNZ_OK && !RunInterrupted()) {
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+      broken = true;
+      break;
+    }
+    QByteArray rawName(static_cast<int>(info.size_filename), '\0');
+    if (unzGetCurrentFileInfo64(zip, &info, rawName.data(), info.size_filename, nullptr, 0, nullptr,
+                                0) != UNZ_OK) {
+      broken = true;
+      break;
+    }
+    const int nul = rawName.indexOf('\0');
+    if (nul >= 0) rawName.truncate(nul);
+    rawName.replace('/', '\\');
+    // Names flagged as UTF-8 (bit 11) are UTF-8; others are in the language's code page.
+    const QString decoded = (info.flag & 0x800)
+                                ? QString::fromUtf8(rawName)
+                                : WideFromNarrow(std::string(rawName.constData(),
+                                                             static_cast<size_t>(rawName.size())));
+    // The same confinement as the reader: nothing may land outside the destination.
+    const QString name = CleanEntryName(decoded);
+    const QString upper = name.toUpper();
+
+    if (!name.isEmpty()) {
+      const bool folderEntry = IsFolderEntry(info, name);
+      // An archive whose entries sit in a folder named like the package folder is written
+      // one level up, so that EPB\... lands in ...\Scan\EPB and not ...\Scan\EPB\EPB.
+      // Once only: the parent's own name does not lift the destination any further.
+      const QString lastName = archive_util::LastFolderName(destination);
+      if (topFolder.isEmpty() && !lastName.isEmpty() &&
+          upper.startsWith(lastName.toUpper() + QLatin1Char('\\'))) {
+        topFolder = lastName;
+        destination = archive_util::WithoutTrailingSeparators(archive_util::ParentFolder(destination));
+      }
+      const QString target = JoinPath(destination, name);
+      if (folderEntry) {
+        const QString native =
+            platform::NativePath(archive_util::WithoutTrailingSeparators(target));
+        if (!native.isEmpty()) QDir().mkpath(native);
+        if (topFolders) topFolders->insert(upper.section(QLatin1Char('\\'), 0, 0));
+      } else {
+        const EntryOutcome outcome = WriteEntry(zip, info, target, passwordBytes, buffer);
+        if (outcome == EntryOutcome::kBroken) {
+          broken = true;
+          break;
+        }
+        if (outcome == EntryOutcome::kWriteFailed) {
+          if (RunInterrupted()) break;
+          if (!forcedRemovalTried && ForceRemovePath(target)) {
+            forcedRemovalTried = true;  // once per entry: a path that stays unwritable fails
+            continue;
+          }
+          ShowWriteFailure(target);
+          unzClose(zip);
+          return PX_STOPPED;
+        }
+      }
+    }
+    forcedRemovalTried = false;
+    moved = unzGoToNextFile(zip);
+    ++done;
+    if (updateList) {
+      const float percent = static_cast<float>(done) / static_cast<float>(count) * 100.0f;
+      updateList->SetItemText(row, kColumnStatus,
+                              label + QStringLiteral("  ") +
+                                  QString::asprintf("%.1f%%", static_cast<double>(percent)));
+    }
+    SetUndoFlag(topFolder.isEmpty() ? destination : destination + QLatin1Char('\\') + topFolder);
+    if (!packageFolder.isEmpty()) SetUndoFlag(packageFolder);
+  }
+  unzClose(zip);
+  if (done == count && !broken) return PX_DONE;
+  if (!broken && RunInterrupted()) return PX_STOPPED;
+  // A read error, an entry that fails to inflate or its CRC, or a directory shorter than
+  // announced: the archive is damaged.
+  ShowDamagedArchive(archivePath);
+  return PX_BROKEN;
+}

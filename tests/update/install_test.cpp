@@ -1,0 +1,356 @@
+#include "update/install.h"
+
+#include <gtest/gtest.h>
+
+#include "archive_test_fixture.h"
+#include "text/text_keys.h"
+#include "text/text_library.h"
+#include "update/password_extractor.h"
+#include "update/undo_flag.h"
+
+namespace update_test {
+namespace {
+
+using std::chrono::milliseconds;
+using test_zip::Entry;
+
+class InstallTest : public CardFixture {
+ protected:
+  QString Zip(const QString& name, const std::vector<Entry>& entries,
+              const QByteArray& password = QByteArray()) {
+    const QString path = Update(name);
+    EXPECT_TRUE(test_zip::WriteZip(path, entries, password));
+    return path;
+  }
+  int Install(const QString& dest, const QStringList& archives, bool keep = false,
+              std::set<QString>* tops = nullptr) {
+    return InstallPackageArchives(&list, dest, keep, 1, archives, tops);
+  }
+  QString Label() const { return Tx("FF0400000019"); }
+  QString WriteFailureText(const QString& path) const {
+    return Tx("FFFF0400000D") + "\r\n\r\n" + path;
+  }
+  QString DamagedText(const QString& archive) const {
+    return Tx(text_keys::kInstallArchiveDamaged) + "\r\n\r\n" + archive;
+  }
+};
+
+TEST_F(InstallTest, PackageFolderOnTopReplacesTheOldInstallation) {
+  ASSERT_TRUE(test_zip::WriteFile(Card("Scan/EPB/old.txt"), "old"));
+  ASSERT_TRUE(test_zip::WriteFile(Card("Scan/TPMS/other.txt"), "neighbour"));
+  const QString zip = Zip("EPB_V10.5_20260101_EN.zip",
+                          {test_zip::Folder("EPB/"), test_zip::File("EPB/car.bmp", "BM"),
+                           test_zip::File("EPB/version.txt", "V10.5\r\n"),
+                           test_zip::File("EPB/sub/data.bin", QByteArray(50000, 'd'))});
+
+  EXPECT_EQ(Install(W("Scan\\EPB"), {zip}), INSTALL_DONE);
+
+  EXPECT_EQ(FilesBelow(Card("Scan/EPB")), QStringList({"car.bmp", "sub/data.bin", "version.txt"}));
+  EXPECT_EQ(Read(Card("Scan/EPB/sub/data.bin")), QByteArray(50000, 'd'));
+  EXPECT_EQ(Read(Card("Scan/TPMS/other.txt")), "neighbour");
+  EXPECT_FALSE(IsUndoFlagSet(W("Scan\\EPB")));
+  EXPECT_TRUE(boxes.Boxes().empty());
+  // The label alone during the removal, then the percentage entry by entry.
+  QStringList statuses;
+  for (const auto& write : list.History()) {
+    if (write.row == 1 && write.column == kColumnStatus) statuses << write.text;
+  }
+  EXPECT_EQ(statuses, QStringList({Label(), Label() + "  25.0%", Label() + "  50.0%",
+                                   Label() + "  75.0%", Label() + "  100.0%"}));
+  EXPECT_EQ(clock.CountOf(milliseconds(1000)), 1);
+  EXPECT_EQ(clock.CountOf(milliseconds(2000)), 1);
+}
+
+TEST_F(InstallTest, TopFolderRulesDecideTheDestination) {
+  struct Case {
+    const char* title;
+    std::vector<Entry> entries;
+    QStringList expected;  // below Scan
+  } cases[] = {
+      {"one top folder named like the package",
+       {test_zip::File("EPB/a.txt", "a"), test_zip::File("EPB/b/c.txt", "c")},
+       {"EPB/a.txt", "EPB/b/c.txt"}},
+      {"two top folders go into the parent",
+       {test_zip::File("EPB/a.txt", "a"), test_zip::File("TPMS/b.txt", "b")},
+       {"EPB/a.txt", "TPMS/b.txt"}},
+      {"a file at the root beside a folder goes into the parent",
+       {test_zip::File("EPB/a.txt", "a"), test_zip::File("root.txt", "r")},
+       {"EPB/a.txt", "root.txt"}},
+      {"files at the root only go into the package folder",
+       {test_zip::File("a.txt", "a"), test_zip::File("b.txt", "b")},
+       {"EPB/a.txt", "EPB/b.txt"}},
+      {"one top folder named otherwise stays inside the package folder",
+       {test_zip::File("DATA/a.txt", "a")},
+       {"EPB/DATA/a.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    QDir(Card("Scan")).removeRecursively();
+    QDir().mkpath(Card("Scan"));
+    EXPECT_EQ(Install(W("Scan\\EPB"), {Zip("t.zip", c.entries)}), INSTALL_DONE);
+    QStringList files = FilesBelow(Card("Scan"));
+    files.removeAll("ks_undo_flag.txt");
+    EXPECT_EQ(files, c.expected);
+    EXPECT_FALSE(IsUndoFlagSet(W("Scan\\EPB")));
+  }
+}
+
+TEST_F(InstallTest, OnlyCapitalThumbsDbIsSkipped) {
+  const QString zip = Zip("t.zip", {test_zip::File("EPB/THUMBS.DB", "skip"),
+                                    test_zip::File("EPB/thumbs.db", "keep"),
+                                    test_zip::File("EPB/x.txt", "x")});
+  EXPECT_EQ(Install(W("Scan\\EPB"), {zip}), INSTALL_DONE);
+  EXPECT_EQ(FilesBelow(Card("Scan/EPB")), QStringList({"thumbs.db", "x.txt"}));
+  EXPECT_EQ(Read(Card("Scan/EPB/thumbs.db")), "keep");
+}
+
+TEST_F(InstallTest, EncryptedArchivesGoThroughThePasswordExtractor) {
+  // Info-ZIP `zip -P` and minizip's own encryption, both with the archive password.
+  ASSERT_TRUE(test_zip::WriteFile(Update("src/EPB/car.bmp"), "BM"));
+  ASSERT_TRUE(test_zip::WriteFile(Update("src/EPB/version.txt"), "V11.0"));
+  ASSERT_TRUE(test_zip::WriteFile(Update("src/EPB/lib/x.bin"), QByteArray(30000, 'x')));
+  const QString infoZip = Update("EPB_V11.0_20260101.zip");
+  ASSERT_EQ(test_zip::Run("zip", {"-q", "-r", "-P", kArchivePassword, infoZip, "EPB"},
+                          Update("src")),
+            0);
+  const QString minizip =
+      Zip("EPB_V11.0_20260101_DE.zip",
+          {test_zip::Folder("EPB/"), test_zip::Secret("EPB/DE.cfg", "deutsch")}, kArchivePassword);
+
+  std::set<QString> tops;
+  EXPECT_EQ(Install(W("Scan\\EPB"), {infoZip, minizip}, false, &tops), INSTALL_DONE);
+  EXPECT_EQ(FilesBelow(Card("Scan/EPB")),
+            QStringList({"DE.cfg", "car.bmp", "lib/x.bin", "version.txt"}));
+  EXPECT_EQ(Read(Card("Scan/EPB/lib/x.bin")), QByteArray(30000, 'x'));
+  EXPECT_EQ(Read(Card("Scan/EPB/DE.cfg")), "deutsch");
+  EXPECT_EQ(tops, (std::set<QString>{"EPB"}));
+  EXPECT_FALSE(IsUndoFlagSet(W("Scan\\EPB")));
+  EXPECT_EQ(clock.CountOf(milliseconds(1000)), 2);
+}
+
+TEST_F(InstallTest, EmptyCarBitmapTriggersAPasswordExtraction) {
+  std::set<QString> tops;
+  const QString empty = Zip("e.zip", {test_zip::Folder("EPB/"), test_zip::File("EPB/car.bmp", "")});
+  EXPECT_EQ(Install(W("Scan\\EPB"), {empty}, false, &tops), INSTALL_DONE);
+  EXPECT_EQ(tops, (std::set<QString>{"EPB"}));  // only the password extractor reports these
+
+  tops.clear();
+  const QString missing = Zip("m.zip", {test_zip::Folder("EPB/"), test_zip::File("EPB/a.txt", "a")});
+  EXPECT_EQ(Install(W("Scan\\EPB"), {missing}, false, &tops), INSTALL_DONE);
+  EXPECT_TRUE(tops.empty());
+}
+
+TEST_F(InstallTest, ReadOnlyFileIsRetriedThenRemovedAndWritten) {
+  const QString zip = Zip("r.zip", {test_zip::File("EPB/a.txt", "new")});
+  ASSERT_TRUE(test_zip::WriteFile(Card("Scan/EPB/a.txt"), "old"));
+  QFile::setPermissions(Card("Scan/EPB/a.txt"), QFile::ReadOwner);
+  EXPECT_EQ(Install(W("Scan\\EPB"), {zip}, /*keep=*/true), INSTALL_DONE);
+  EXPECT_EQ(Read(Card("Scan/EPB/a.txt")), "new");
+  EXPECT_EQ(clock.CountOf(milliseconds(50)), 5);  // six attempts, 50 ms apart
+  EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(InstallTest, AFileThatCannotBeCreatedFailsWithTheUndoFlagLeft) {
+  // A file stands where the entry needs a folder: removing the target path does not help.
+  ASSERT_TRUE(test_zip::WriteFile(Card("Scan/EPB/sub"), "a file, not a folder"));
+  const QString zip = Zip("f.zip", {test_zip::File("EPB/first.txt", "1"),
+                                    test_zip::File("EPB/sub/x.txt", "x")});
+  EXPECT_EQ(Install(W("Scan\\EPB"), {zip}, /*keep=*/true), INSTALL_FAILED);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, WriteFailureText(W("Scan\\") + "EPB/sub/x.txt"));
+  EXPECT_EQ(boxes.Boxes()[0].flags, platform::MB_OK);
+  EXPECT_TRUE(IsUndoFlagSet(W("Scan\\EPB")));
+  EXPECT_EQ(clock.CountOf(milliseconds(1000)), 0);
+}
+
+// Letters that deflate only a little, so a patch in the middle hits compressed data.
+QByteArray Noise(int size) {
+  QByteArray data;
+  uint32_t state = 12345;
+  for (int i = 0; i < size; ++i) {
+    state = state * 1103515245u + 12345u;
+    data.append(static_cast<char>('a' + (state >> 16) % 26));
+  }
+  return data;
+}
+
+TEST_F(InstallTest, BrokenArchivesFailTheInstallationAndKeepTheFlag) {
+  const QByteArray text = Noise(20000);
+  const QString inflate = Zip("inflate.zip", {test_zip::File("EPB/a.txt", "first"),
+                                              test_zip::File("EPB/b.txt", text),
+                                              test_zip::File("EPB/c.txt", "last")});
+  ASSERT_TRUE(test_zip::PatchFile(inflate, test_zip::FindInFile(inflate, "EPB/b.txt") + 400,
+                                  QByteArray(40, '\xff')));
+  Entry stored = test_zip::File("EPB/b.txt", text);
+  stored.stored = true;
+  const QString crc = Zip("crc.zip", {test_zip::File("EPB/a.txt", "first"), stored,
+                                      test_zip::File("EPB/c.txt", "last")});
+  ASSERT_TRUE(test_zip::PatchFile(crc, test_zip::FindInFile(crc, text.left(32)) + 100, "#"));
+  ASSERT_TRUE(test_zip::WriteFile(Update("src/EPB/b.txt"), text));
+  const QString encrypted = Update("enc.zip");
+  ASSERT_EQ(test_zip::Run("zip", {"-q", "-r", "-0", "-P", kArchivePassword, encrypted, "EPB"},
+                          Update("src")),
+            0);
+  ASSERT_TRUE(test_zip::PatchFile(encrypted, test_zip::FindInFile(encrypted, "EPB/b.txt") + 100,
+                                  "\x01\x02\x03"));
+
+  for (const QString& archive : {inflate, crc, encrypted}) {
+    SCOPED_TRACE(archive.toStdString());
+    const size_t before = boxes.Boxes().size();
+    EXPECT_EQ(Install(W("Scan\\EPB"), {archive}), INSTALL_FAILED);
+    ASSERT_EQ(boxes.Boxes().size(), before + 1);
+    EXPECT_EQ(boxes.Boxes().back().text, DamagedText(archive));
+    EXPECT_TRUE(IsUndoFlagSet(W("Scan\\EPB")));
+    EXPECT_FALSE(Exists(Card("Scan/EPB/c.txt")));
+  }
+  EXPECT_EQ(clock.CountOf(milliseconds(1000)), 0);
+}
+
+TEST_F(InstallTest, HostileNamesNeverLeaveThePackageFolder) {
+  ASSERT_TRUE(test_zip::WriteFile(Outside("x"), "untouched"));
+  const QString zip = Zip("h.zip", {test_zip::File("..\\..\\..\\outside\\x", "1"),
+                                    test_zip::File("a/../../../../outside/x", "2"),
+                                    test_zip::File("C:\\x", "3"),
+                                    test_zip::File("/etc/x", "4"),
+                                    test_zip::File("\\\\server\\x", "5"),
+                                    test_zip::File("..", "6"),
+                                    test_zip::File("K:/Scan/TPMS/x", "7")});
+  EXPECT_EQ(Install(W("Scan\\EPB"), {zip}), INSTALL_DONE);
+  EXPECT_EQ(FilesBelow(Outside()), QStringList({"x"}));
+  EXPECT_EQ(Read(Outside("x")), "untouched");
+  // Several root-level names make the parent the destination; everything stays below it.
+  QStringList files = FilesBelow(Card());
+  EXPECT_EQ(files, QStringList({"Scan/Scan/TPMS/x", "Scan/etc/x", "Scan/outside/x",
+                                "Scan/server/x", "Scan/x"}));
+  EXPECT_EQ(Read(Card("Scan/outside/x")), "2");
+}
+
+TEST_F(InstallTest, LinkEntriesBecomePlainFiles) {
+  ASSERT_TRUE(QDir().mkpath(Update("src/EPB")));
+  ASSERT_TRUE(QFile::link(Outside(), Update("src/EPB/escape")));
+  ASSERT_TRUE(test_zip::WriteFile(Update("src/EPB/a.txt"), "a"));
+  const QString zip = Update("l.zip");
+  ASSERT_EQ(test_zip::Run("zip", {"-q", "-r", "-y", zip, "EPB"}, Update("src")), 0);
+  // A second archive then tries to write through the link's name.
+  const QString through = Zip("t.zip", {test_zip::File("EPB/escape/planted.txt", "p")});
+  EXPECT_EQ(Install(W("Scan\\EPB"), {zip}), INSTALL_DONE);
+  EXPECT_TRUE(IsFile(Card("Scan/EPB/escape")));
+  EXPECT_EQ(Install(W("Scan\\EPB"), {through}, /*keep=*/true), INSTALL_FAILED);
+  EXPECT_TRUE(FilesBelow(Outside()).isEmpty());
+}
+
+TEST_F(InstallTest, StopOrCardRemovalMidArchiveLeavesTheFlag) {
+  std::vector<Entry> entries;
+  for (int i = 0; i < 8; ++i) entries.push_back(test_zip::File("EPB/f" + QByteArray::number(i), "x"));
+  const QString first = Zip("one.zip", entries);
+  const QString second = Zip("two.zip", {test_zip::File("EPB/g", "y")});
+  for (std::atomic<int>* flag : {&StopRequested, &CardRemoved}) {
+    ResetRunFlags();
+    int progress = 0;
+    list.onSetText = [&](int, int, const QString& text) {
+      if (text != Label() && ++progress == 3) flag->store(1);
+    };
+    EXPECT_EQ(Install(W("Scan\\EPB"), {first, second}), INSTALL_STOPPED);
+    list.onSetText = nullptr;
+    EXPECT_TRUE(IsUndoFlagSet(W("Scan\\EPB")));
+    EXPECT_TRUE(Exists(Card("Scan/EPB/f2")));
+    EXPECT_FALSE(Exists(Card("Scan/EPB/f3")));
+    EXPECT_FALSE(Exists(Card("Scan/EPB/g")));
+    EXPECT_TRUE(boxes.Boxes().empty());
+  }
+}
+
+TEST_F(InstallTest, FlagIsClearedBetweenArchivesAndSetWhileOneIsWritten) {
+  const QString first = Zip("1.zip", {test_zip::File("EPB/a", "a"), test_zip::File("EPB/b", "b")});
+  const QString second = Zip("2.zip", {test_zip::File("EPB/c", "c")});
+  std::vector<bool> flagged;
+  list.onSetText = [&](int, int, const QString& text) {
+    if (text != Label()) flagged.push_back(IsUndoFlagSet(W("Scan\\EPB")));
+  };
+  int archivesDone = 0;
+  std::vector<bool> between;
+  // The wait after each archive is where the flag must be gone.
+  struct WatchingClock : FakeClock {
+    std::function<void(milliseconds)> onSleep;
+    void Sleep(milliseconds d) override {
+      if (onSleep) onSleep(d);
+      FakeClock::Sleep(d);
+    }
+  } watching;
+  watching.onSleep = [&](milliseconds d) {
+    if (d == milliseconds(1000)) {
+      ++archivesDone;
+      between.push_back(IsUndoFlagSet(W("Scan\\EPB")));
+    }
+  };
+  EXPECT_EQ(Install(W("Scan\\EPB"), {first, second}), INSTALL_DONE);
+  list.onSetText = nullptr;
+  EXPECT_EQ(archivesDone, 2);
+  EXPECT_EQ(between, std::vector<bool>({false, false}));
+  EXPECT_EQ(flagged, std::vector<bool>({true, true, true}));
+}
+
+TEST_F(InstallTest, FriendListRemovesOnlyFoldersOnTheCard) {
+  ASSERT_TRUE(test_zip::WriteFile(Card("Scan/Make/BMW/old.txt"), "old"));
+  ASSERT_TRUE(test_zip::WriteFile(Card("Scan/Make/MINI/old.txt"), "old"));
+  ASSERT_TRUE(test_zip::WriteFile(Card("Scan/Other/keep.txt"), "kept"));
+  ASSERT_TRUE(test_zip::WriteFile(Card("savefile/report.cbf"), "kept"));
+  ASSERT_TRUE(test_zip::WriteFile(Outside("victim/keep.txt"), "kept"));
+  ASSERT_TRUE(test_zip::WriteFile(
+      Card("Scan/Make/BMW/friend.txt"),
+      "BMW\r\nMINI\r\n\r\n..\\Other\\..\\..\\..\\..\\outside\\victim\r\n"
+      "..\\..\\..\\outside\\victim\r\nK:\\Scan\\Other\r\n\\Scan\\Other\r\n..\\..\r\n"
+      "..\\..\\..\r\n"));
+  const QString zip = Zip("bmw.zip", {test_zip::File("BMW/new.txt", "new")});
+  EXPECT_EQ(Install(W("Scan\\Make\\BMW"), {zip}), INSTALL_DONE);
+  EXPECT_EQ(FilesBelow(Card("Scan/Make")), QStringList({"BMW/new.txt"}));
+  EXPECT_EQ(Read(Card("Scan/Other/keep.txt")), "kept");
+  EXPECT_EQ(Read(Card("savefile/report.cbf")), "kept");
+  EXPECT_EQ(Read(Outside("victim/keep.txt")), "kept");
+}
+
+TEST_F(InstallTest, RemovalNeverFollowsALinkOutOfThePackage) {
+  ASSERT_TRUE(test_zip::WriteFile(Outside("victim/keep.txt"), "kept"));
+  ASSERT_TRUE(test_zip::WriteFile(Card("Scan/EPB/old.txt"), "old"));
+  ASSERT_TRUE(QFile::link(Outside("victim"), Card("Scan/EPB/link")));
+  QDir().mkpath(Card("Scan/EPB/ro"));
+  ASSERT_TRUE(test_zip::WriteFile(Card("Scan/EPB/ro/f.txt"), "f"));
+  QFile::setPermissions(Card("Scan/EPB/ro/f.txt"), QFile::ReadOwner);
+  QFile::setPermissions(Card("Scan/EPB/ro"), QFile::ReadOwner | QFile::ExeOwner);
+  const QString zip = Zip("e.zip", {test_zip::File("EPB/new.txt", "new")});
+  EXPECT_EQ(Install(W("Scan\\EPB"), {zip}), INSTALL_DONE);
+  EXPECT_EQ(FilesBelow(Card("Scan/EPB")), QStringList({"new.txt"}));
+  EXPECT_EQ(Read(Outside("victim/keep.txt")), "kept");
+}
+
+TEST_F(InstallTest, KeepingOldFilesAndTheCardRoot) {
+  ASSERT_TRUE(test_zip::WriteFile(Card("Scan/EPB/old.txt"), "old"));
+  EXPECT_EQ(Install(W("Scan\\EPB"), {Zip("k.zip", {test_zip::File("EPB/new.txt", "n")})}, true),
+            INSTALL_DONE);
+  EXPECT_EQ(FilesBelow(Card("Scan/EPB")), QStringList({"new.txt", "old.txt"}));
+
+  // The operating software lands on the card root, which is never emptied first; nor is it
+  // for a package whose folder is the root without the marker.
+  ASSERT_TRUE(test_zip::WriteFile(Card("savefile/report.cbf"), "kept"));
+  const QString os = Zip("X431_SYS_SOFTWARE_V20.1_20260101.zip",
+                         {test_zip::File("Scan/version.txt", "V20.1"),
+                          test_zip::File("Scan/Language/EN.cfg", "en")});
+  EXPECT_EQ(Install(W(""), {os}), INSTALL_DONE);
+  EXPECT_EQ(Read(Card("Scan/version.txt")), "V20.1");
+  EXPECT_EQ(Read(Card("savefile/report.cbf")), "kept");
+  EXPECT_EQ(Install(W(""), {Zip("plain.zip", {test_zip::File("Scan/x.txt", "x")})}), INSTALL_DONE);
+  EXPECT_EQ(Read(Card("savefile/report.cbf")), "kept");
+  EXPECT_EQ(Read(Card("Scan/EPB/old.txt")), "old");
+  EXPECT_FALSE(Exists(Card("ks_undo_flag.txt")));
+}
+
+TEST_F(InstallTest, AnArchiveThatCannotBeOpenedStops) {
+  ASSERT_TRUE(test_zip::WriteFile(Update("bad.zip"), "not a zip"));
+  const QString good = Zip("good.zip", {test_zip::File("EPB/a", "a")});
+  EXPECT_EQ(Install(W("Scan\\EPB"), {good, Update("bad.zip")}), INSTALL_STOPPED);
+  EXPECT_EQ(Install(W("Scan\\EPB"), {Update("missing.zip")}), INSTALL_STOPPED);
+  EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+}  // namespace
+}  // namespace update_test
