@@ -3,6 +3,8 @@
 #include <QCryptographicHash>
 #include <pugixml.hpp>
 
+#include <sstream>
+
 namespace devserver_test {
 
 std::unique_ptr<test_support::DevserverProcess> DevserverTest::server_;
