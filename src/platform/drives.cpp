@@ -237,10 +237,11 @@ QChar DriveTable::LetterFor(const Candidate& candidate, const std::vector<QChar>
 }
 
 std::vector<RemovableDrive> DriveTable::Refresh() {
+  // One refresh at a time (scan and watcher), so an older reading never lands last.
+  std::lock_guard<std::mutex> lock(mutex_);
   // Letters named in cards.cfg are kept away from new mounted drives, inserted or not.
   std::vector<QChar> taken;
   const std::vector<Candidate> candidates = ReadCandidates(&taken);
-  std::lock_guard<std::mutex> lock(mutex_);
 
   std::map<QChar, RemovableDrive> next;
 

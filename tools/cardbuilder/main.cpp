@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
   parser.addHelpOption();
   const QCommandLineOption cardsFile(
       QStringLiteral("cards-file"),
-      QStringLiteral("Also list the card as a simulated card in this cards.cfg."),
+      QStringLiteral("Also list the card as a simulated card in this cards.cfg\n"
+                     "([Cards] section, <letter>=<folder>; see src/platform/drives.h)."),
       QStringLiteral("file"));
   const QCommandLineOption letter(QStringLiteral("letter"),
                                   QStringLiteral("Drive letter for --cards-file (default E)."),
