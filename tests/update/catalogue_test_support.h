@@ -25,7 +25,7 @@ inline bool InstallTextLibrary(const test_support::TempProgramFolder& program) {
 }
 
 struct ItemSpec {
-  QString software, version, language, sdPath, filePath, release, info;
+  QString software{}, version{}, language{}, sdPath{}, filePath{}, release{}, info{};
 };
 
 inline QString UpgradeData(const std::vector<ItemSpec>& items) {

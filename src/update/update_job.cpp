@@ -1,0 +1,442 @@
+#include "update/update_job.h"
+
+#include <QFile>
+
+#include "card/card_drives.h"
+#include "card/card_files.h"
+#include "config/config.h"
+#include "log/log.h"
+#include "platform/paths.h"
+#include "platform/shell.h"
+#include "text/language.h"
+#include "text/text_library.h"
+#include "update/archive_sizes.h"
+#include "update/catalogue.h"
+#include "update/download.h"
+#include "update/install.h"
+#include "update/make_aliases.h"
+#include "update/run_flags.h"
+#include "update/undo_flag.h"
+#include "update/update_list.h"
+#include "update/update_page.h"
+#include "update/version_number.h"
+
+namespace {
+
+const QString kOsSoftware = QStringLiteral("OS-SOFTWARE");
+constexpr auto kInstallsPoll = std::chrono::milliseconds(500);
+constexpr auto kQueuePoll = std::chrono::milliseconds(50);
+
+bool Interrupted() { return StopRequested.load() != 0 || CardRemoved.load() != 0; }
+
+QString AfterLastBackslash(const QString& path) {
+  const qsizetype cut = path.lastIndexOf(u'\\');
+  return cut < 0 ? path : path.mid(cut + 1);
+}
+
+// Kind of a card folder for related packages: SAS, DPF or plain.
+int FolderKind(const QString& folder) {
+  const QString upper = folder.toUpper();
+  if (upper.contains(u"SAS")) return 1;
+  if (upper.contains(u"DPF")) return 2;
+  return 0;
+}
+
+// Version number after the leading "V"s of an upper-cased text.
+QString WithoutLeadingVs(const QString& text) {
+  qsizetype i = 0;
+  while (i < text.size() && text[i] == u'V') ++i;
+  return text.mid(i);
+}
+
+}  // namespace
+
+QString VersionFromArchiveNames(const QStringList& archives) {
+  QString best;
+  double bestNumber = 0.0;
+  for (const QString& archive : archives) {
+    QStringList parts = archive.left(archive.size() - 4).split(u'_');
+    if (!parts.isEmpty() && parts.last().size() == 2) parts.removeLast();  // language code
+    if (!parts.isEmpty()) parts.removeLast();                               // date or build
+    if (parts.size() < 2) continue;  // what is left must be a name and a version part
+    const QString version = WithoutLeadingVs(parts.last().toUpper());
+    const double number = VersionNumber(version);
+    if (number > bestNumber) {
+      bestNumber = number;
+      best = version;
+    }
+  }
+  return QStringLiteral("V") + best;
+}
+
+UpdateJob::UpdateJob(IUpdatePage& page, IUpdateList& list, IJobNotifications& notices,
+                     Catalogue& catalogue)
+    : page_(page), list_(list), notices_(notices), catalogue_(catalogue) {}
+
+UpdateJob::~UpdateJob() { Wait(); }
+
+void UpdateJob::Start(JobPlan plan) {
+  Wait();
+  plan_ = std::move(plan);
+  outcome_ = 0;
+  clientUpdate_ = false;
+  clientArchive_.clear();
+  rowCount_ = list_.RowCount();
+  rowsDone_ = std::make_unique<std::atomic<int>[]>(static_cast<size_t>(rowCount_ > 0 ? rowCount_ : 1));
+
+  ResetRunFlags();
+  {
+    std::lock_guard lock(queueMutex_);
+    queue_.clear();
+  }
+  ClearFetchedList();
+  finished_ = 0;
+  installThread_ = std::thread([this] { InstallThread(); });
+  jobThread_ = std::thread([this] { UpdateJobThread(); });
+}
+
+void UpdateJob::Wait() {
+  if (installThread_.joinable()) installThread_.join();
+  if (jobThread_.joinable()) jobThread_.join();
+}
+
+void UpdateJob::EnqueueInstall(const InstallItem& item) {
+  {
+    std::lock_guard lock(queueMutex_);
+    queue_.push_back(item);
+  }
+  queueChanged_.notify_all();
+}
+
+std::vector<InstallItem> UpdateJob::PendingInstalls() const {
+  std::lock_guard lock(queueMutex_);
+  std::vector<InstallItem> pending;
+  for (const InstallItem& item : queue_) {
+    if (item.done == 0) pending.push_back(item);
+  }
+  return pending;
+}
+
+void UpdateJob::StoreInstalls(const std::vector<InstallItem>& items) {
+  std::lock_guard lock(queueMutex_);
+  for (const InstallItem& item : items) {
+    for (InstallItem& queued : queue_) {
+      if (queued.destFolder.compare(item.destFolder, Qt::CaseInsensitive) == 0) {
+        queued.archives = item.archives;
+        queued.destFolder = item.destFolder;
+        queued.done = item.done;
+        queued.row = item.row;
+        break;
+      }
+    }
+  }
+}
+
+void UpdateJob::MarkRowDone(int row, bool done) {
+  if (row >= 0 && row < rowCount_) rowsDone_[row] = done ? 1 : 0;
+}
+
+QStringList UpdateJob::RowAddresses(int row) const {
+  const auto it = plan_.addresses.find(row);
+  return it == plan_.addresses.end() ? QStringList() : it->second;
+}
+
+bool UpdateJob::RowDone(int row) const {
+  return row >= 0 && row < rowCount_ && rowsDone_[row].load() != 0;
+}
+
+QString UpdateJob::NameText(const InstallItem& item) const {
+  if (!item.archives.isEmpty() && item.archives.first().contains(kSystemSoftwareMarker) &&
+      item.destFolder.size() == 3) {
+    return kOsSoftware;
+  }
+  return item.destFolder;
+}
+
+void UpdateJob::UpdateJobThread() {
+  page_.SetSelectorsEnabled(false);
+  UpdateInProgress = 1;
+  page_.ShowStopCaption();
+
+  const int n = static_cast<int>(plan_.tickedRows.size());
+  for (int k = 0; k < n; ++k) {
+    const int row = plan_.tickedRows[k];
+    page_.SetStatusText(Tx("FF0400000016") + QStringLiteral("......   %1/%2").arg(k + 1).arg(n));
+    page_.SetDescription(catalogue_.BuildUpdateInfoText(row));
+    page_.EnsureRowVisible(row);
+
+    const QString cardFolder = catalogue_.RowFolder(row);
+    QStringList localFiles;
+    const int result = DownloadPackage(list_, row, RowAddresses(row), cardFolder, localFiles);
+    page_.RefreshFreeSpace();
+
+    if (result >= kDownloadStopped && result <= kDownloadCardRemoved) {
+      list_.SetItemText(row, kColumnStatus, Tx("FF0400000018"));
+      outcome_ = result;
+      break;
+    }
+    if (result == kDownloadAllFetched) {
+      list_.SetItemText(row, kColumnStatus, Tx("FF040000001A"));
+      list_.SetChecked(row, false);
+      MarkRowDone(row, true);
+      continue;
+    }
+
+    list_.SetItemText(row, kColumnStatus, Tx("FF0400000017"));
+    bool client = false;
+    for (const QString& file : localFiles) client = client || file.toUpper().contains(u"UPDATETOOLS");
+    if (client) {
+      // The client's own update is handed to the updater program at the end, not installed.
+      clientUpdate_ = true;
+      if (clientArchive_.isEmpty() && !localFiles.isEmpty()) clientArchive_ = localFiles.first();
+    } else {
+      EnqueueInstall({localFiles, plan_.cardRoot + cardFolder, 0, row});
+    }
+    for (const QString& file : localFiles) AddToFetchedList(cardFolder + file);
+
+    DownloadRelated(row, cardFolder);
+  }
+
+  {
+    std::lock_guard lock(queueMutex_);
+    DownloadsFinished = 1;
+  }
+  queueChanged_.notify_all();
+  SaveArchiveSizes();
+  if (outcome_ == 0) page_.SetStatusText(Tx("FFFF04000008"));
+
+  {
+    std::unique_lock lock(queueMutex_);
+    while (InstallsFinished.load() == 0) queueChanged_.wait_for(lock, kInstallsPoll);
+  }
+
+  if (InstallsSucceeded.load() != 0 && StopRequested.load() == 0 && outcome_ == 0 &&
+      !clientUpdate_) {
+    VerifyInstalls();
+  }
+  RemoveFinishedRows();
+  FinalTexts();
+  page_.Redraw();
+
+  if (clientUpdate_) {
+    UpdateInProgress = 0;
+    platform::ShellExecute(QStringLiteral("open"), QStringLiteral("Assit.exe"),
+                           QStringLiteral("KS_helpwith ") + clientArchive_, QString(),
+                           platform::SW_HIDE);
+    notices_.PostCloseMainWindow();
+  } else {
+    page_.SetSelectorsEnabled(true);
+    UpdateInProgress = 0;
+    page_.ShowStartCaption();
+    if (catalogue_.SoftwareChanged()) notices_.Post({msg::kRefreshList, {}, {}, {}});
+  }
+  finished_ = 1;
+}
+
+void UpdateJob::DownloadRelated(int row, const QString& cardFolder) {
+  const QString make = CanonicalMakeName(AfterLastBackslash(cardFolder.toUpper()));
+  if (make.isEmpty()) return;
+
+  QString related;
+  for (const auto& [sdPath, folder] : catalogue_.FolderNames()) {
+    if (folder.toUpper() == make.toUpper() && FolderKind(sdPath) == FolderKind(cardFolder)) {
+      related = sdPath.toUpper();
+      break;
+    }
+  }
+  if (related.isEmpty()) return;
+
+  // The language code stands in front of ".zip" in every address of the row.
+  QStringList addresses;
+  for (const QString& address : RowAddresses(row)) {
+    if (address.size() < 6) continue;
+    const QString language = address.mid(address.size() - 6, 2);
+    const UpdateEntry* best = nullptr;
+    double bestNumber = 0.0;
+    for (const UpdateEntry& entry : catalogue_.Entries()) {
+      if (entry.sd_path.toUpper() != related ||
+          entry.language.compare(language, Qt::CaseInsensitive) != 0) {
+        continue;
+      }
+      const double number = VersionNumber(entry.version);
+      if (number > bestNumber) {
+        bestNumber = number;
+        best = &entry;
+      }
+    }
+    if (!best) continue;
+    const QString relatedAddress = DownloadMirrorBase() + best->file_path;
+    if (!addresses.contains(relatedAddress)) addresses.append(relatedAddress);
+  }
+  // Packages on the card, or installed earlier in this run, are not fetched again.
+  if (addresses.isEmpty() || catalogue_.Installed().AnyPathContains(related)) return;
+
+  QStringList localFiles;
+  const int result = DownloadPackage(list_, row, addresses, related, localFiles);
+  if (result == kDownloadDone || result == kDownloadAllFetched) {
+    if (!localFiles.isEmpty()) EnqueueInstall({localFiles, plan_.cardRoot + related, 0, row});
+    for (const QString& file : localFiles) AddToFetchedList(related + file);
+  } else {
+    list_.SetItemText(row, kColumnStatus, Tx("FF0400000018"));
+  }
+}
+
+void UpdateJob::InstallThread() {
+  for (;;) {
+    // Read before taking the copy: an item queued after the copy was taken is then seen by
+    // the next walk, never lost to a finished flag that came in between.
+    const bool downloadsFinished = DownloadsFinished.load() != 0;
+    std::vector<InstallItem> items = PendingInstalls();
+    bool found = false;
+    for (InstallItem& item : items) {
+      if (Interrupted()) break;
+      if (item.done != 0 || item.archives.isEmpty()) continue;
+      found = true;
+      const QString name = NameText(item);
+      notices_.Post({msg::kInstallStarting, name, {}, {}});
+      const QString version = VersionFromArchiveNames(item.archives);
+
+      bool keep = false;
+      if (const auto installed = catalogue_.Installed().Take(name)) {
+        keep = installed->version.trimmed() == version.trimmed();
+      }
+      std::set<QString> topFolders;
+      const int result = InstallPackageArchives(&list_, item.destFolder, keep, item.row,
+                                                item.archives, &topFolders);
+      page_.RefreshFreeSpace();
+
+      if (result != INSTALL_DONE) {
+        list_.SetItemText(item.row, kColumnStatus, Tx("FF040000001B"));
+        item.done = 1;
+        InstallsSucceeded = 0;
+      } else {
+        RecordInstalled(name, item.destFolder, version, topFolders);
+        list_.SetItemText(item.row, kColumnStatus, Tx("FF040000001A"));
+        MarkRowDone(item.row, true);
+        list_.SetChecked(item.row, false);
+        item.done = 1;
+      }
+      StoreInstalls(items);
+    }
+    if (!found && downloadsFinished) break;
+    if (!found) {
+      std::unique_lock lock(queueMutex_);
+      queueChanged_.wait_for(lock, kQueuePoll);
+    }
+  }
+  {
+    std::lock_guard lock(queueMutex_);
+    InstallsFinished = 1;
+  }
+  queueChanged_.notify_all();
+}
+
+void UpdateJob::RecordInstalled(const QString& name, const QString& destFolder,
+                                const QString& version, const std::set<QString>& topFolders) {
+  notices_.Post({msg::kInstalled, name, version, topFolders});
+
+  const bool os = name == kOsSoftware;
+  const QString folder = os ? card::JoinPath(plan_.cardRoot, QStringLiteral("Scan")) : destFolder;
+  QStringList languages;
+  for (const QString& code : card::LanguageCodes()) {
+    if (QFile::exists(platform::NativePath(card::JoinPath(folder, code + QStringLiteral(".cfg"))))) {
+      languages << code;
+    }
+  }
+  QString display = os ? kOsSoftware : AfterLastBackslash(destFolder);
+  if (!os && destFolder.toUpper().contains(u"SCAN\\SAS")) display.prepend(QStringLiteral("SAS_"));
+  catalogue_.Installed().Append({name, display, QString(), version, languages.join(u'|')});
+
+  if (os) {
+    QFile file(platform::NativePath(card::JoinPath(plan_.cardRoot, QStringLiteral("Scan\\version.txt"))));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+      file.write(QByteArray::fromStdString(NarrowFromWide(version)));
+    }
+  }
+}
+
+void UpdateJob::VerifyInstalls() {
+  std::vector<InstallItem> queued;
+  {
+    std::lock_guard lock(queueMutex_);
+    queued = queue_;
+  }
+  for (const int row : plan_.tickedRows) {
+    const QString cardFolder = catalogue_.RowFolder(row);
+    const QString folder = plan_.cardRoot + cardFolder;
+    const double installed = ReadInstalledVersion(folder, cardFolder.isEmpty());
+    const QString chosenText = list_.ItemText(row, kColumnVersion);
+    if (VersionNumber(chosenText) <= installed) continue;
+
+    // The row's own package again, archive by archive. Only the first archive clears the old
+    // installation, so that the archives of the other languages stay.
+    const QString version = QStringLiteral("V") + WithoutLeadingVs(chosenText.toUpper());
+    bool failed = false;
+    for (const InstallItem& item : queued) {
+      if (item.row != row || item.destFolder.compare(folder, Qt::CaseInsensitive) != 0) continue;
+      for (qsizetype a = 0; a < item.archives.size() && !failed; ++a) {
+        std::set<QString> topFolders;
+        const int result = InstallPackageArchives(&list_, item.destFolder, a > 0, row,
+                                                  {item.archives[a]}, &topFolders);
+        if (result != INSTALL_DONE) {
+          list_.SetItemText(row, kColumnStatus, Tx("FF040000001B"));
+          MarkRowDone(row, false);
+          InstallsSucceeded = 0;
+          failed = true;
+          break;
+        }
+        const QString name = NameText(item);
+        catalogue_.Installed().Take(name);
+        RecordInstalled(name, item.destFolder, version, topFolders);
+      }
+      if (failed) break;
+    }
+    if (!failed && InstallsSucceeded.load() != 0) {
+      list_.SetItemText(row, kColumnStatus, Tx("FF040000001A"));
+      MarkRowDone(row, true);
+      list_.SetChecked(row, false);
+    }
+  }
+}
+
+void UpdateJob::RemoveFinishedRows() {
+  int deleted = 0;
+  for (int row = 0; row < rowCount_; ++row) {
+    if (!RowDone(row)) continue;
+    list_.DeleteRow(row - deleted);
+    catalogue_.RemoveRow(row - deleted);
+    ++deleted;
+  }
+  page_.Redraw();
+}
+
+void UpdateJob::FinalTexts() {
+  QString text;
+  QString downloadLog;
+  bool logDownload = false;
+  if (StopRequested.load() != 0) {
+    text = Tx("FFFF04000005");
+    WriteLog(LOG_DOWNLOAD, "UPDATE_STOPPED_BY_USER");
+  } else if (outcome_ == kDownloadCardRemoved) {
+    text = Tx("FFFF04000009");
+    WriteLog(LOG_DOWNLOAD, "UPDATE_SDCARD_DISCONNECT");
+  } else if (outcome_ == kDownloadFileError) {
+    text = Tx("FFFF04000007");
+    WriteLog(LOG_DOWNLOAD, "UPDATE_FAIL_EXCEPTION_FILE");
+  } else if (outcome_ == kDownloadUnreachable) {
+    text = downloadLog = Tx("FFFF04000006");
+    logDownload = true;
+  } else if (outcome_ == kDownloadStopped) {
+    text = downloadLog = Tx("FFFF04000005");
+    logDownload = true;
+  } else if (InstallsSucceeded.load() != 0) {
+    text = SerialFileFound.load() ? Tx("FF0400000026") : Tx("FFFF04000004");
+    downloadLog = Tx("FFFF04000004");
+    logDownload = true;
+  } else {
+    text = downloadLog = Tx("FF040000001B");
+    logDownload = true;
+  }
+  page_.SetStatusText(text);
+  if (logDownload) WriteDownloadLog(downloadLog);
+}

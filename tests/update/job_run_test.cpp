@@ -1,0 +1,134 @@
+// Whole update runs: downloads overlapping installations, related packages.
+#include "job_test_support.h"
+
+namespace update_test {
+namespace {
+
+using std::chrono::milliseconds;
+
+TEST_F(JobTest, ThreePackagesTheSecondDownloadsWhileTheFirstInstalls) {
+  card.Os("V3.5");
+  for (const char* make : {"AUDI", "BMW", "VW"}) card.Package(QString("Scan/Make/") + make, "V5.0");
+  std::vector<ItemSpec> items;
+  unsigned seed = 1;
+  for (const char* make : {"AUDI", "BMW", "VW"}) {
+    items.push_back({make, "V6.00", "EN", QString("Scan/Make/") + make, Archive(make, make, "6.00", seed++)});
+  }
+  Refresh(items);
+  ASSERT_EQ(CheckedRows(list), (std::vector<int>{0, 1, 2}));
+
+  // The second download waits for the first installation to begin: a run that installed only
+  // after downloading everything would never get past it.
+  const QString installing = Tx("FF0400000019");
+  Gate firstInstallStarted;
+  std::atomic<bool> secondDownloadSeen{false};
+  std::atomic<bool> overlapped{false};
+  QString statusDuringSecond;
+  list.onSetText = [&](int row, int column, const QString& text) {
+    if (column != kColumnStatus) return;
+    if (row == 0 && text.startsWith(installing)) firstInstallStarted.Open();
+    if (row == 1 && !secondDownloadSeen.exchange(true)) {
+      statusDuringSecond = page.Status();
+      overlapped = firstInstallStarted.Wait();
+    }
+  };
+
+  RunJob();
+
+  EXPECT_TRUE(overlapped);
+  EXPECT_EQ(statusDuringSecond, Tx("FF0400000016") + "......   2/3");
+  EXPECT_EQ(page.Status(), Tx("FFFF04000004"));
+  EXPECT_TRUE(page.StatusTexts().contains(Tx("FF0400000016") + "......   1/3"));
+  EXPECT_TRUE(page.StatusTexts().contains(Tx("FF0400000016") + "......   3/3"));
+  EXPECT_TRUE(page.StatusTexts().contains(Tx("FFFF04000008")));
+  EXPECT_EQ(list.RowCount(), 0) << "finished rows leave the list";
+  EXPECT_EQ(catalogue.RowFolder(0), "");
+
+  seed = 1;
+  for (const char* make : {"AUDI", "BMW", "VW"}) {
+    SCOPED_TRACE(make);
+    const QString folder = QString("Scan/Make/") + make;
+    EXPECT_EQ(card.Read(folder + "/version.txt"), "V6.00");
+    EXPECT_TRUE(card.Read(folder + "/data.bin") == Payload(seed++)) << "payload differs";
+    EXPECT_FALSE(card.Exists(folder + "/ks_undo_flag.txt"));
+  }
+  const PackageList inventory = ReadInventory(card.Root()).packages;
+  ASSERT_EQ(inventory.size(), 4u);
+  for (size_t i = 1; i < inventory.size(); ++i) EXPECT_EQ(inventory[i].version, "V6.00");
+
+  // Each installation is announced before and after, and recorded for the installed page.
+  const auto notices = page.Notices();
+  ASSERT_EQ(notices.size(), 6u);
+  for (int i = 0; i < 3; ++i) {
+    const QString folder = card.Root() + "SCAN\\MAKE\\" + QString(std::vector<const char*>{"AUDI", "BMW", "VW"}[i]);
+    EXPECT_EQ(notices[2 * i].message, msg::kInstallStarting);
+    EXPECT_EQ(notices[2 * i].name, folder);
+    EXPECT_EQ(notices[2 * i + 1].message, msg::kInstalled);
+    EXPECT_EQ(notices[2 * i + 1].name, folder);
+    EXPECT_EQ(notices[2 * i + 1].version, "V6.00");
+    const auto recorded = catalogue.Installed().Take(folder);
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->version, "V6.00");
+    EXPECT_EQ(recorded->languages, "EN");
+  }
+
+  // The sizes are on record for a later run, the fixed waits were asked for and not slept.
+  EXPECT_TRUE(program.Read("Update/Update.db").contains("UPDATE\\BMW_V6.00_20260101_EN.ZIP\t"));
+  int afterArchive = 0, afterPackage = 0;
+  for (auto w : clock.Sleeps()) afterArchive += w == milliseconds(1000), afterPackage += w == milliseconds(2000);
+  EXPECT_EQ(afterArchive, 3);
+  EXPECT_EQ(afterPackage, 3);
+  EXPECT_TRUE(LogText(LOG_DOWNLOAD).contains(Tx("FFFF04000004")));
+  EXPECT_EQ(UpdateInProgress.load(), 0);
+  EXPECT_EQ(page.Events(), (std::vector<std::string>{"selectors-off", "stop-caption",
+                                                      "selectors-on", "start-caption"}));
+  EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(JobTest, ARelatedMakeComesAlongAndItsOwnRowNeedsNoSecondDownload) {
+  card.Os("V3.5");
+  program.Write("car_ini.txt", "LAND_ROVER\tLANDROVER\n");
+  LoadMakeAliases();
+  Refresh({{"LANDROVER", "V6.00", "EN", "Scan/Make/LANDROVER", Archive("LANDROVER", "LANDROVER", "6.00", 3)},
+           {"LAND_ROVER", "V6.00", "EN", "Scan/Make/LAND_ROVER", Archive("LAND_ROVER", "LAND_ROVER", "6.00", 4)}});
+  ASSERT_EQ(list.ItemText(0, kColumnName), "LANDROVER");
+  ASSERT_EQ(list.ItemText(1, kColumnName), "LAND_ROVER");
+
+  RunJob();
+
+  EXPECT_EQ(card.Read("Scan/Make/LANDROVER/version.txt"), "V6.00");
+  EXPECT_EQ(card.Read("Scan/Make/LAND_ROVER/version.txt"), "V6.00");
+  EXPECT_TRUE(card.Read("Scan/Make/LAND_ROVER/data.bin") == Payload(4)) << "payload differs";
+  // The second row found its archive fetched already: done without queueing anything.
+  bool secondQueued = false, secondDone = false;
+  for (const auto& w : list.History()) {
+    if (w.row != 1 || w.column != kColumnStatus) continue;
+    secondQueued = secondQueued || w.text == Tx("FF0400000017");
+    secondDone = secondDone || w.text == Tx("FF040000001A");
+  }
+  EXPECT_FALSE(secondQueued);
+  EXPECT_TRUE(secondDone);
+  EXPECT_EQ(list.RowCount(), 0);
+  EXPECT_EQ(page.Status(), Tx("FFFF04000004"));
+}
+
+TEST_F(JobTest, AnUnreachableArchiveEndsTheDownloadsButQueuedPackagesInstall) {
+  card.Os("V3.5");
+  Refresh({{"AUDI", "V6.00", "EN", "Scan/Make/AUDI", Archive("AUDI", "AUDI", "6.00")},
+           {"BMW", "V6.00", "EN", "Scan/Make/BMW", "BMW_V6.00_20260101_EN.zip"},  // not in the mirror
+           {"VW", "V6.00", "EN", "Scan/Make/VW", Archive("VW", "VW", "6.00")}});
+
+  RunJob();
+
+  EXPECT_EQ(card.Read("Scan/Make/AUDI/version.txt"), "V6.00");
+  EXPECT_FALSE(card.Exists("Scan/Make/VW"));
+  ASSERT_EQ(list.RowCount(), 2);
+  EXPECT_EQ(RowStatus("BMW"), Tx("FF0400000018"));
+  EXPECT_EQ(RowStatus("VW"), Tx("FF0400000015"));
+  EXPECT_TRUE(list.IsChecked(0) && list.IsChecked(1)) << "unfinished rows stay ticked";
+  EXPECT_EQ(page.Status(), Tx("FFFF04000006"));
+  EXPECT_TRUE(LogText(LOG_DOWNLOAD).contains(Tx("FFFF04000006")));
+}
+
+}  // namespace
+}  // namespace update_test
