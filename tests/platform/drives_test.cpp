@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fake_drives.h"
 #include "platform/paths.h"
 
@@ -27,6 +29,14 @@ TEST(MountInfoTest, Parses) {
   EXPECT_EQ(entries[1].mountPoint, "/media/u/MY CARD");
   EXPECT_EQ(entries[1].fsType, "vfat");
   EXPECT_EQ(entries[2].source, "/dev/sdc1");
+}
+
+TEST(MountInfoTest, ReadsTheKernelTable) {
+  QFile table("/proc/self/mountinfo");
+  ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+  const std::vector<platform::MountEntry> entries = platform::ParseMountInfo(table.readAll());
+  EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
+                          [](const platform::MountEntry& e) { return e.mountPoint == "/"; }));
 }
 
 TEST(RemovableDeviceTest, WhatCounts) {
