@@ -1,0 +1,5 @@
+#include "ui/pages/print_page.h"
+
+CPrintDlg::CPrintDlg(MainContext& context, QWidget* parent) : QWidget(parent), context_(context) {}
+
+void CPrintDlg::SetBackups(const BackupList&) {}

@@ -1,0 +1,12 @@
+#include "ui/pages/update_page.h"
+
+CUpdateDlg::CUpdateDlg(MainContext& context, QWidget* parent) : QWidget(parent), context_(context) {}
+
+void CUpdateDlg::SetSerials(const SerialList&) {}
+
+void CUpdateDlg::SetDriveList(const DriveList& drives) {
+  ready_ = true;
+  if (!drives.isEmpty() && context_.main) context_.main->ReadCard(drives.front());
+}
+
+void CUpdateDlg::SetPackages(const PackageList&) {}
