@@ -118,3 +118,26 @@ QString ReadServiceEndpoint() {
 }
 
 QString DefaultServiceEndpoint() { return kDefaultEndpoint; }
+
+namespace {
+
+const QString kDistributorSection = QStringLiteral("Distributor");
+
+QString ReadDistributor(const char* key, const QString& defaultValue) {
+  return platform::GetPrivateProfileString(kDistributorSection, QLatin1String(key), defaultValue,
+                                           DovalinkCfgPath());
+}
+
+}  // namespace
+
+QString ReadDistributorTelephone() {
+  return ReadDistributor("Telephone", QStringLiteral("+1 555 0100 872"));
+}
+
+QString ReadDistributorEmail() {
+  return ReadDistributor("Email", QStringLiteral("support@torvane.example"));
+}
+
+QString ReadDistributorWebsite() {
+  return ReadDistributor("Website", QStringLiteral("https://www.torvane.example"));
+}

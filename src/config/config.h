@@ -35,3 +35,9 @@ bool WriteVerificationExisted(int value);
 // request to standard output).
 QString ReadServiceEndpoint();
 QString DefaultServiceEndpoint();
+
+// Dovalink.cfg [Distributor] Telephone, Email, Website: the support contact lines of the
+// feedback page; the distributor's own values when missing.
+QString ReadDistributorTelephone();
+QString ReadDistributorEmail();
+QString ReadDistributorWebsite();

@@ -24,10 +24,49 @@ inline constexpr char kInstallArchiveDamaged[] = "FFEE04000040";  // + blank lin
 // --- 05 installed-software page ---
 
 // --- 06 user information ---
+// Field labels, also the labels of the user block of a printed job.
+inline constexpr char kUserAccount[] = "FFEE06000001";
+inline constexpr char kUserFirstName[] = "FFEE06000002";
+inline constexpr char kUserMiddleName[] = "FFEE06000003";
+inline constexpr char kUserLastName[] = "FFEE06000004";
+inline constexpr char kUserEmail[] = "FFEE06000005";
+inline constexpr char kUserTelephone[] = "FFEE06000006";
+inline constexpr char kUserAddress[] = "FFEE06000007";
+inline constexpr char kUserCountry[] = "FFEE06000008";
+inline constexpr char kUserState[] = "FFEE06000009";
+inline constexpr char kUserCity[] = "FFEE0600000A";
+inline constexpr char kUserZip[] = "FFEE0600000B";
+inline constexpr char kUserSave[] = "FFEE0600000C";       // save button
+inline constexpr char kUserHeading[] = "FFEE0600000D";    // page heading
+inline constexpr char kUserRequiredNote[] = "FFEE0600000E";  // beside the marker legend
 
 // --- 07 feedback ---
+inline constexpr char kFeedbackHeading[] = "FFEE07000001";
+inline constexpr char kFeedbackTitle[] = "FFEE07000002";
+inline constexpr char kFeedbackProduct[] = "FFEE07000003";
+inline constexpr char kFeedbackSerial[] = "FFEE07000004";
+inline constexpr char kFeedbackSoftware[] = "FFEE07000005";
+inline constexpr char kFeedbackVersion[] = "FFEE07000006";
+inline constexpr char kFeedbackVin[] = "FFEE07000007";
+inline constexpr char kFeedbackYear[] = "FFEE07000008";
+inline constexpr char kFeedbackEngine[] = "FFEE07000009";
+inline constexpr char kFeedbackProblem[] = "FFEE0700000A";
+inline constexpr char kFeedbackSend[] = "FFEE0700000B";      // send button
+inline constexpr char kFeedbackContact[] = "FFEE0700000C";   // heading of the contact lines
 
 // --- 08 print ---
+inline constexpr char kPrintHeading[] = "FFEE08000001";
+inline constexpr char kPrintNumber[] = "FFEE08000002";    // list columns
+inline constexpr char kPrintName[] = "FFEE08000003";
+inline constexpr char kPrintVersion[] = "FFEE08000004";
+inline constexpr char kPrintSize[] = "FFEE08000005";
+inline constexpr char kPrintButton[] = "FFEE08000006";
+inline constexpr char kPrintView[] = "FFEE08000007";      // opens the report on screen
+inline constexpr char kPrintPrevious[] = "FFEE08000008";  // report viewer
+inline constexpr char kPrintNext[] = "FFEE08000009";
+inline constexpr char kPrintNoReports[] = "FFEE0800000A"; // empty list
+inline constexpr char kPrintCustomer[] = "FFEE0800000B";  // heading of the user block
+inline constexpr char kPrintUnreadable[] = "FFEE0800000C";  // viewer: the file is not a report
 
 // --- 09 torvane-cli ---
 inline constexpr char kCliDescription[] = "FFEE09000001";
