@@ -14,8 +14,52 @@ inline constexpr char kNo[] = "FFEE01000005";
 inline constexpr char kClose[] = "FFEE01000006";
 
 // --- 02 login, forgotten password, registration ---
+inline constexpr char kLoginHeading[] = "FFEE02000001";
+inline constexpr char kLoginIntro[] = "FFEE02000002";
+inline constexpr char kLoginName[] = "FFEE02000003";
+inline constexpr char kLoginPassword[] = "FFEE02000004";
+inline constexpr char kLoginRemember[] = "FFEE02000005";
+inline constexpr char kLoginRegister[] = "FFEE02000006";
+inline constexpr char kLoginForgot[] = "FFEE02000007";
+inline constexpr char kLoginNoAccount[] = "FFEE02000008";
+inline constexpr char kForgetHeading[] = "FFEE02000010";
+inline constexpr char kForgetStep0[] = "FFEE02000011";
+inline constexpr char kForgetStep1[] = "FFEE02000012";
+inline constexpr char kForgetSend[] = "FFEE02000013";
+inline constexpr char kForgetNewPassword[] = "FFEE02000014";
+inline constexpr char kForgetPasswordHint[] = "FFEE02000015";
+inline constexpr char kForgetCode[] = "FFEE02000016";
+inline constexpr char kForgetConfirm[] = "FFEE02000017";
+inline constexpr char kRegisterHeading[] = "FFEE02000020";
+inline constexpr char kRegisterIntro[] = "FFEE02000021";
+inline constexpr char kRegisterPasswordAgain[] = "FFEE02000022";
+inline constexpr char kRegisterFirstName[] = "FFEE02000023";
+inline constexpr char kRegisterMiddleName[] = "FFEE02000024";
+inline constexpr char kRegisterLastName[] = "FFEE02000025";
+inline constexpr char kRegisterAddress[] = "FFEE02000026";
+inline constexpr char kRegisterCountry[] = "FFEE02000027";
+inline constexpr char kRegisterState[] = "FFEE02000028";
+inline constexpr char kRegisterCity[] = "FFEE02000029";
+inline constexpr char kRegisterZip[] = "FFEE0200002A";
+inline constexpr char kRegisterNameHint[] = "FFEE0200002B";
+inline constexpr char kRegisterPasswordHint[] = "FFEE0200002C";
+inline constexpr char kRegisterPasswordAgainHint[] = "FFEE0200002D";
+inline constexpr char kRegisterTelephoneHint[] = "FFEE0200002E";
+inline constexpr char kRegisterButton[] = "FFEE0200002F";
+inline constexpr char kRegisterReset[] = "FFEE02000030";
+inline constexpr char kRegisterTerms[] = "FFEE02000031";
+inline constexpr char kRegisterRequired[] = "FFEE02000032";
+inline constexpr char kRegisterTermsNote[] = "FFEE02000033";
+inline constexpr char kRegisterAccountSection[] = "FFEE02000034";
+inline constexpr char kRegisterContactSection[] = "FFEE02000035";
+inline constexpr char kVerifyHeading[] = "FFEE02000040";
+inline constexpr char kVerifyIntro[] = "FFEE02000041";
+inline constexpr char kVerifyCode[] = "FFEE02000042";
+inline constexpr char kVerifySubmit[] = "FFEE02000043";
 
 // --- 03 main window ---
+inline constexpr char kMainUpdatesSubTab[] = "FFEE03000001";
+inline constexpr char kMainInstalledSubTab[] = "FFEE03000002";
 
 // --- 04 update page ---
 // Installation (keys from 0x40 on).
@@ -81,5 +125,6 @@ inline constexpr char kCliBadKey[] = "FFEE09000009";
 inline constexpr char kCliNoText[] = "FFEE0900000A";         // %s: the key
 
 // --- 0A self-update ---
+inline constexpr char kSelfUpdateInstallerFailed[] = "FFEE0A000001";
 
 }  // namespace text_keys

@@ -36,6 +36,7 @@ struct MainContext {
   bool signedIn = false;
   QString accountName;          // display name from the login reply
   QByteArray accountNameUtf8;   // its raw UTF-8 bytes: the user name sent to the service
+  QString loginName;            // the name typed at sign-in (the display name if unknown)
   QString accountPassword;      // the password typed at sign-in
   std::vector<ProductRecord> products;      // AccountProducts, in reply order
   std::map<QString, int> productIds;        // product name -> numeric product id

@@ -1,6 +1,9 @@
 #include "ui/pages/update_page.h"
 
-CUpdateDlg::CUpdateDlg(MainContext& context, QWidget* parent) : QWidget(parent), context_(context) {}
+CUpdateDlg::CUpdateDlg(MainContext& context, QWidget* parent) : QWidget(parent), context_(context) {
+  // The page places itself below the sub-tab buttons.
+  if (parent) setGeometry(2, 180, parent->width() - 4, parent->height() - 200);
+}
 
 void CUpdateDlg::SetSerials(const SerialList&) {}
 

@@ -1,0 +1,52 @@
+#include "app/dovalink_app.h"
+
+#include <QApplication>
+
+#include "text/language.h"
+#include "ui/auto_update_dlg.h"
+#include "ui/controls/skin.h"
+#include "ui/dovalink_dlg.h"
+#include "ui/fonts.h"
+#include "ui/login_dlg.h"
+#include "ui/modal.h"
+#include "update/self_update.h"
+
+CDovalinkApp::CDovalinkApp() = default;
+
+CDovalinkApp::~CDovalinkApp() { platform::SetMessageBoxes(nullptr); }
+
+bool CDovalinkApp::InitInstance() {
+  // The single-instance lock comes first: a second instance leaves every file alone.
+  StartupOptions options;
+  options.home = qEnvironmentVariable(kHomeVariable);
+  if (session_.Start(options) == StartupResult::AlreadyRunning) return false;
+
+  // The session has made the program folder the current directory, read the language and
+  // the mirror and made the Update folder; the windows need the look and the fonts.
+  skin::ApplyApplicationLook();
+  CreateUiFonts(Language());
+  platform::SetMessageBoxes(&messageBoxes_);
+
+  const bool selfUpdateStarted = CheckForSelfUpdate([](const QString& address) {
+    CAutoUpdateDlg download(address);
+    RunModal(download);
+  });
+  if (!selfUpdateStarted) RunLoginThenMain();
+  return false;
+}
+
+void CDovalinkApp::RunLoginThenMain() {
+  CLoginDlg login;
+  if (RunModal(login) != QDialog::Accepted) return;
+  CDovalinkDlg main;
+  mainWindow_ = &main;
+  main.SetSignIn(login.DisplayNameUtf8(), login.PasswordCodePage(), login.LoginNameUtf8());
+  RunModal(main);
+  mainWindow_ = nullptr;
+}
+
+int CDovalinkApp::ExitInstance() {
+  platform::SetMessageBoxes(nullptr);
+  session_.Shutdown();
+  return 1;
+}

@@ -1,0 +1,162 @@
+#include "ui/skin_dialog.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "ui/controls/clr_button.h"
+#include "ui/controls/skin.h"
+#include "ui/controls/skin_edit.h"
+#include "ui/controls/static_ex.h"
+#include "ui/fonts.h"
+
+CSkinDialog::CSkinDialog(QWidget* parent, QSize size, bool minimiseBox) : QDialog(parent) {
+  Qt::WindowFlags flags = Qt::FramelessWindowHint | (parent ? Qt::Dialog : Qt::Window);
+  if (minimiseBox) flags |= Qt::WindowMinimizeButtonHint;
+  setWindowFlags(flags);
+  setFixedSize(size);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+
+  closeButton_ = new ClrButton(this);
+  closeButton_->setObjectName(QStringLiteral("close"));
+  closeButton_->SetStripImage(skin::kCloseButton);
+  closeButton_->setGeometry(width() - 46, 2, 46, 28);
+  closeButton_->setFocusPolicy(Qt::NoFocus);
+  connect(closeButton_, &QPushButton::clicked, this, [this] { OnCloseButton(); });
+
+  if (minimiseBox) {
+    minimiseButton_ = new ClrButton(this);
+    minimiseButton_->setObjectName(QStringLiteral("1004"));
+    minimiseButton_->SetStripImage(skin::kMinimiseButton);
+    minimiseButton_->setGeometry(width() - 77, 2, 31, 28);
+    minimiseButton_->setFocusPolicy(Qt::NoFocus);
+    connect(minimiseButton_, &QPushButton::clicked, this, [this] { showMinimized(); });
+  }
+}
+
+void CSkinDialog::SetTitleText(const QString& title) {
+  title_ = title;
+  setWindowTitle(title);
+  update(0, 0, width(), kTitleBarHeight);
+}
+
+void CSkinDialog::OnCloseButton() { reject(); }
+
+QRect CSkinDialog::ClientArea() const {
+  return QRect(0, kTitleBarHeight, width(), height() - kTitleBarHeight);
+}
+
+void CSkinDialog::PaintBackground(QPainter& painter) {
+  painter.fillRect(rect(), skin::Amber());
+  painter.drawPixmap(QRect(0, 0, width(), kTitleBarHeight), skin::Png(skin::kTitleBar));
+  painter.setFont(UiFont24());
+  painter.setPen(skin::Ink());
+  const int right = (minimiseButton_ ? minimiseButton_->x() : closeButton_->x()) - 8;
+  painter.drawText(QRect(10, 8, right - 10, kTitleBarHeight - 8), Qt::AlignLeft | Qt::AlignTop,
+                   painter.fontMetrics().elidedText(title_, Qt::ElideRight, right - 10));
+}
+
+void CSkinDialog::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  PaintBackground(painter);
+}
+
+void CSkinDialog::BeginDrag(const QPointF& global) {
+  dragOffset_ = global.toPoint() - frameGeometry().topLeft();
+}
+
+void CSkinDialog::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    BeginDrag(event->globalPosition());
+    event->accept();
+    return;
+  }
+  QDialog::mousePressEvent(event);
+}
+
+void CSkinDialog::mouseMoveEvent(QMouseEvent* event) {
+  if (dragOffset_ && (event->buttons() & Qt::LeftButton)) {
+    move(event->globalPosition().toPoint() - *dragOffset_);
+    event->accept();
+    return;
+  }
+  QDialog::mouseMoveEvent(event);
+}
+
+void CSkinDialog::mouseReleaseEvent(QMouseEvent* event) {
+  dragOffset_.reset();
+  QDialog::mouseReleaseEvent(event);
+}
+
+CFormPanel::CFormPanel(QWidget* parent) : QWidget(parent) {}
+
+void CFormPanel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+  painter.fillPath(path, skin::Page());
+  painter.setPen(QPen(skin::AmberDark(), 1));
+  painter.drawPath(path);
+}
+
+namespace form {
+
+CStaticEx* Heading(QWidget* parent, const QString& text) {
+  auto* label = new CStaticEx(text, parent);
+  label->setFont(UiFont32());
+  label->SetTextColor(skin::Ink());
+  label->setMinimumHeight(QFontMetrics(UiFont32()).height() + 4);
+  return label;
+}
+
+CStaticEx* Note(QWidget* parent, const QString& text) {
+  auto* label = new CStaticEx(text, parent);
+  label->setFont(UiFont16());
+  label->SetTextColor(skin::Slate());
+  label->setWordWrap(true);
+  return label;
+}
+
+CStaticEx* Label(QWidget* parent, const QString& text) {
+  auto* label = new CStaticEx(text, parent);
+  label->setFont(UiFont16());
+  label->SetTextColor(skin::Ink());
+  label->setMinimumHeight(QFontMetrics(UiFont16()).height() + 2);
+  return label;
+}
+
+CSkinEdit* Edit(QWidget* parent, int maxLength) {
+  auto* edit = new CSkinEdit(parent);
+  edit->setFont(UiFont16());
+  edit->setFixedHeight(30);
+  if (maxLength > 0) edit->SetMaxLength(maxLength);
+  return edit;
+}
+
+CLabelEx* Link(QWidget* parent, const QString& text) {
+  auto* link = new CLabelEx(text, parent);
+  link->setFont(UiFont16());
+  link->SetMode(CLabelEx::kHyperlink);
+  link->SetTextColor(skin::Slate());
+  link->setCursor(Qt::PointingHandCursor);
+  link->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  return link;
+}
+
+ClrButton* Button(QWidget* parent, const QString& caption) {
+  auto* button = new ClrButton(caption, parent);
+  button->SetStripImage(skin::kButtonDark);
+  button->setFixedHeight(36);
+  button->setMinimumWidth(120);
+  return button;
+}
+
+QWidget* Marker(QWidget* parent) {
+  auto* marker = new QLabel(parent);
+  marker->setPixmap(skin::Png(skin::kMarker));
+  marker->setFixedSize(16, 16);
+  return marker;
+}
+
+}  // namespace form
