@@ -1,6 +1,7 @@
 // torvane-cli text KEY: the text of a key in the configured language.
 #include <QCommandLineParser>
 
+#include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "text/text_keys.h"
 #include "text/text_library.h"
@@ -10,10 +11,7 @@ namespace cli {
 int RunText(const QStringList& args) {
   QCommandLineParser parser;
   parser.addPositionalArgument(QStringLiteral("key"), Tx(text_keys::kCliTextKeyArgument));
-  if (!parser.parse(args) || parser.positionalArguments().size() != 1) {
-    PrintError(Tx(text_keys::kCliTextUsage));
-    return kExitUsage;
-  }
+  if (auto done = ParseCommand(parser, args, text_keys::kCliTextHelp, 1, 1)) return *done;
   const QString hex = parser.positionalArguments().front();
   const CBinary key = TextKey(hex.toLatin1().constData());
   if (hex.size() != 12 || key.Length() != 6) {

@@ -5,8 +5,10 @@
 
 #include <iterator>
 
+#include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "config/program_setup.h"
+#include "platform/drives.h"
 #include "text/text_keys.h"
 #include "text/text_library.h"
 
@@ -14,6 +16,23 @@ namespace {
 
 const cli::Command kCommands[] = {
     {"text", text_keys::kCliTextSummary, false, cli::RunText},
+    {"drives", text_keys::kCliDrivesSummary, false, cli::RunDrives},
+    {"identify", text_keys::kCliIdentifySummary, false, cli::RunIdentify},
+    {"inventory", text_keys::kCliInventorySummary, false, cli::RunInventory},
+    {"login", text_keys::kCliLoginSummary, false, cli::RunLogin},
+    {"logout", text_keys::kCliLogoutSummary, false, cli::RunLogout},
+    {"tools", text_keys::kCliToolsSummary, false, cli::RunTools},
+    {"check", text_keys::kCliCheckSummary, false, cli::RunCheck},
+    {"update", text_keys::kCliUpdateSummary, true, cli::RunUpdate},
+    {"delete", text_keys::kCliDeleteSummary, true, cli::RunDelete},
+    {"register", text_keys::kCliRegisterSummary, false, cli::RunRegister},
+    {"verify", text_keys::kCliVerifySummary, false, cli::RunVerify},
+    {"forgot-password", text_keys::kCliForgotSummary, false, cli::RunForgotPassword},
+    {"reset-password", text_keys::kCliResetSummary, false, cli::RunResetPassword},
+    {"account", text_keys::kCliAccountSummary, false, cli::RunAccount},
+    {"account-update", text_keys::kCliAccountUpdateSummary, false, cli::RunAccountUpdate},
+    {"feedback", text_keys::kCliFeedbackSummary, false, cli::RunFeedback},
+    {"self-update-check", text_keys::kCliSelfUpdateSummary, false, cli::RunSelfUpdateCheck},
 };
 
 const cli::Command* FindCommand(const QString& name) {
@@ -25,7 +44,7 @@ const cli::Command* FindCommand(const QString& name) {
 QString CommandList() {
   QString list = Tx(text_keys::kCliCommandsHeading);
   for (const auto& command : kCommands)
-    list += QStringLiteral("\n  %1  %2").arg(QLatin1String(command.name), -10).arg(
+    list += QStringLiteral("\n  %1  %2").arg(QLatin1String(command.name), -17).arg(
         Tx(command.summaryKey));
   return list;
 }
@@ -66,6 +85,10 @@ int main(int argc, char** argv) {
     cli::PrintLine(Tx(text_keys::kCliUsage));
     cli::PrintLine(QStringLiteral("  --home DIR  ") + Tx(text_keys::kCliHomeOption));
     cli::PrintLine(CommandList());
+    cli::PrintLine(QString());
+    cli::PrintLine(Tx(text_keys::kCliHelpHint));
+    cli::PrintLine(QString());
+    cli::PrintLine(Tx(text_keys::kCliExitCodes));
     return parser.isSet(helpOption) ? cli::kExitOk : cli::kExitUsage;
   }
   if (!parsed) {
@@ -78,5 +101,10 @@ int main(int argc, char** argv) {
     cli::PrintError(Tx(text_keys::kCliUsage));
     return cli::kExitUsage;
   }
-  return command->run(positional);
+  cli::InstallMessageSink();
+  const int code = command->run(positional);
+  // Let go of the drives while the path layer still knows their letters: the process-wide
+  // drive table would otherwise unregister them after the layer's own table is gone at exit.
+  platform::SetDriveSources(platform::DriveSources{});
+  return code;
 }

@@ -1,0 +1,145 @@
+// torvane-cli feedback and self-update-check: the feedback page and the start-up check for a
+// newer client.
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+#include "service/my_soap.h"
+#include "service/records.h"
+#include "service/requests.h"
+#include "text/text_keys.h"
+#include "text/text_library.h"
+#include "update/version_number.h"
+
+namespace cli {
+namespace {
+
+QCommandLineOption ValueOption(const char* name) {
+  return QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("value"));
+}
+
+// The software a product offers for feedback (SoftwareInfo), sorted by name. Answers 0 or
+// the exit code after reporting the failure.
+int LoadSoftware(int productId, std::vector<SoftwareRecord>* software) {
+  CMySoap soap;
+  soap.SoftwareInfo(ToLanguageCodePage(SoftwareInfoRequest(productId)));
+  if (soap.msgCode == 1 && soap.message.isEmpty()) soap.msgCode = -1;  // a list was expected
+  if (soap.msgCode != 1) return ReportServiceFailure(soap);
+  *software = ReadSoftwareList(soap.message);
+  return kExitOk;
+}
+
+QStringList SoftwareNames(const std::vector<SoftwareRecord>& software) {
+  QStringList names;
+  for (const SoftwareRecord& record : software) names << record.name;
+  return names;
+}
+
+}  // namespace
+
+int RunFeedback(const QStringList& args) {
+  QCommandLineParser parser;
+  const QCommandLineOption title = ValueOption("title"), softwareOption = ValueOption("software"),
+                           version = ValueOption("version"), vin = ValueOption("vin"),
+                           year = ValueOption("year"), engine = ValueOption("engine"),
+                           problem = ValueOption("problem");
+  const QCommandLineOption listSoftware(QStringLiteral("list-software"), QString());
+  parser.addOptions({title, softwareOption, version, vin, year, engine, problem, listSoftware});
+  if (auto done = ParseCommand(parser, args, text_keys::kCliFeedbackHelp, 1, 1)) return *done;
+  const QString serial = parser.positionalArguments().front();
+
+  const bool listOnly = parser.isSet(listSoftware);
+  if (!listOnly) {
+    for (const QCommandLineOption* edit : {&title, &version, &vin, &year, &engine, &problem}) {
+      if (parser.value(*edit).isEmpty()) return BadInput(Tx("FFFF06000000"));
+    }
+    if (parser.value(softwareOption).isEmpty()) return BadInput(Tx("FFFF06000000"));
+  }
+
+  const std::optional<Session> session = RequireSession();
+  if (!session) return kExitNotSignedIn;
+  std::vector<AccountTool> tools;
+  if (const int code = LoadAccountTools(*session, &tools)) return code;
+  const int tool = FindTool(tools, serial);
+  if (tool < 0) return BadInput(Tx(text_keys::kCliUnknownTool).arg(serial));
+  const AccountTool& chosen = tools[static_cast<size_t>(tool)];
+
+  std::vector<SoftwareRecord> software;
+  if (const int code = LoadSoftware(chosen.productId, &software)) return code;
+  if (listOnly) {
+    for (const QString& name : SoftwareNames(software)) PrintLine(name);
+    return kExitOk;
+  }
+  QString softwareName;
+  for (const SoftwareRecord& record : software) {
+    if (record.name.compare(parser.value(softwareOption).trimmed(), Qt::CaseInsensitive) == 0)
+      softwareName = record.name;
+  }
+  if (softwareName.isEmpty()) {
+    return BadInput(Tx(text_keys::kCliUnknownSoftware)
+                        .arg(parser.value(softwareOption), SoftwareNames(software).join(QStringLiteral(", "))));
+  }
+  if (parser.value(vin).size() != 17) return BadInput(Tx("FFFF06000001"));
+
+  ComplaintFields f;
+  f.userName = session->name;
+  f.title = parser.value(title);
+  f.productName = chosen.product + QStringLiteral(" (") + chosen.serial + QStringLiteral(") ");
+  f.softwareName = softwareName;
+  f.version = parser.value(version);
+  f.vin = parser.value(vin);
+  f.years = parser.value(year);
+  f.engine = parser.value(engine);
+  f.problem = parser.value(problem);
+
+  CMySoap soap;
+  soap.UserComplaint(ToUtf8(ComplaintRequest(f)));
+  if (soap.msgCode != 1) return ReportServiceFailure(soap);
+  PrintLine(Tx("FFFF06000002"));
+  return kExitOk;
+}
+
+int RunSelfUpdateCheck(const QStringList& args) {
+  QCommandLineParser parser;
+  const QCommandLineOption json(QStringLiteral("json"), QString());
+  parser.addOption(json);
+  if (auto done = ParseCommand(parser, args, text_keys::kCliSelfUpdateHelp, 0, 0)) return *done;
+
+  const QString own = QStringLiteral(TORVANE_VERSION_TEXT).trimmed();
+  CMySoap soap;
+  soap.AutoUpdate(ToUtf8(AutoUpdateRequest(QString::fromLatin1(kServiceProductName).trimmed(), own)));
+  if (soap.msgCode == -1) {
+    PrintError(Tx("FFFF04000003"));
+    return kExitNoAnswer;
+  }
+
+  // The reply is cut by position: the address between the first character and the one
+  // before the first comma, the version after the following colon and quote.
+  QString address, version;
+  if (soap.msgCode == 1) {
+    const QString reply = soap.message;
+    const qsizetype comma = reply.indexOf(u',');
+    if (comma >= 2) {
+      address = reply.mid(1, comma - 2);
+      const QString rest = reply.mid(comma - 2);
+      const qsizetype colon = rest.indexOf(u':');
+      if (colon >= 0 && rest.size() - colon - 3 > 0) version = rest.mid(colon + 2, rest.size() - colon - 3);
+    }
+  }
+  // Compared as version numbers, so V10.1 is newer than V8.72.
+  const bool newer = !version.isEmpty() && VersionNumber(version) > VersionNumber(own);
+  if (parser.isSet(json)) {
+    PrintJson(QJsonObject{{QStringLiteral("version"), own},
+                          {QStringLiteral("offered"), version},
+                          {QStringLiteral("newer"), newer},
+                          {QStringLiteral("address"), newer ? address : QString()}});
+  } else if (newer) {
+    PrintLine(Tx(text_keys::kCliNewerVersion).arg(version, own, address));
+  } else {
+    PrintLine(Tx(text_keys::kCliNoNewerVersion).arg(own));
+  }
+  return kExitOk;
+}
+
+}  // namespace cli

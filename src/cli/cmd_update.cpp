@@ -1,0 +1,547 @@
+// torvane-cli check and update: the update page without windows. The catalogue, the update
+// job, the download and the installer are the desktop client's; this file stands in for the
+// page's controls (a console page), its list control (a table that reports progress) and its
+// stop button (Ctrl-C).
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "card/card_drives.h"
+#include "card/inventory.h"
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+#include "platform/drive_watcher.h"
+#include "platform/paths.h"
+#include "text/text_keys.h"
+#include "text/text_library.h"
+#include "update/archive_sizes.h"
+#include "update/catalogue.h"
+#include "update/download_base.h"
+#include "update/make_aliases.h"
+#include "update/run_flags.h"
+#include "update/update_job.h"
+#include "update/update_list.h"
+#include "update/update_page.h"
+
+namespace cli {
+namespace {
+
+// --- the page's controls on the console ---
+
+class ConsolePage final : public IUpdatePage {
+ public:
+  explicit ConsolePage(QString login) : login_(std::move(login)) {}
+
+  QString LoginName() const override { return login_; }
+  void SetUpdateButtonEnabled(bool) override {}
+  void ShowStartCaption() override {}
+  void ShowStopCaption() override {}
+  void SetSelectorsEnabled(bool) override {}
+  void SetStatusText(const QString& text) override {
+    bool print = false;
+    {
+      std::lock_guard lock(mutex_);
+      // "Downloading......   k/n" is shown as it comes; the final text ends the summary.
+      print = echo_ && !text.isEmpty() && text != status_ && !downloading_.isEmpty() &&
+              text.startsWith(downloading_);
+      status_ = text;
+    }
+    if (print) PrintLine(text);
+  }
+  void SetDescription(const QString&) override {}
+  void RefreshFreeSpace() override {}
+  void FocusList() override {}
+  void EnsureRowVisible(int) override {}
+  void Redraw() override {}
+  void ProductSoftwareChanged(const QString&, const QString& make) override {
+    std::lock_guard lock(mutex_);
+    changedMake_ = make;
+  }
+
+  // Progress texts are printed as they come while a run is shown.
+  void SetEcho(bool echo) {
+    std::lock_guard lock(mutex_);
+    echo_ = echo;
+  }
+  QString Status() const {
+    std::lock_guard lock(mutex_);
+    return status_;
+  }
+
+ private:
+  const QString login_;
+  mutable std::mutex mutex_;
+  QString status_;
+  QString changedMake_;
+  bool echo_ = false;
+  const QString downloading_ = Tx("FF0400000016");
+};
+
+// --- the update list, reporting what the job writes into it ---
+
+// What a package's row showed last, kept by the row's name so that it survives the job
+// removing finished rows at its end.
+struct RowReport {
+  QString size;      // column 5
+  QString progress;  // column 6 while it shows a percentage (speed or installing progress)
+  QString status;    // column 6 otherwise
+  QStringList statuses;  // every status the row went through
+};
+
+class ConsoleList final : public IUpdateList {
+ public:
+  int RowCount() const override { return table_.RowCount(); }
+  QString ItemText(int row, int column) const override { return table_.ItemText(row, column); }
+  void SetItemText(int row, int column, const QString& text) override {
+    QString line;
+    {
+      std::lock_guard lock(mutex_);
+      table_.SetItemText(row, column, text);
+      if (!tracking_ || (column != kColumnSize && column != kColumnStatus)) return;
+      const QString name = table_.ItemText(row, kColumnName);
+      RowReport& report = reports_[name];
+      if (column == kColumnSize) {
+        report.size = text;
+      } else if (text.endsWith(u'%')) {
+        report.progress = text;
+      } else {
+        report.progress.clear();
+        if (text.isEmpty() || text == report.status) return;
+        report.status = text;
+        report.statuses << text;
+        if (echo_) line = LineOf(name, report, false);
+      }
+      active_ = name;
+    }
+    if (!line.isEmpty()) PrintLine(line);
+  }
+  bool IsChecked(int row) const override { return table_.IsChecked(row); }
+  void SetChecked(int row, bool checked) override { table_.SetChecked(row, checked); }
+  void LockCheck(int row) override { table_.LockCheck(row); }
+  void SetSingleCheck(bool single) override { table_.SetSingleCheck(single); }
+  int AppendRow(const QStringList& columns) override { return table_.AppendRow(columns); }
+  void DeleteRow(int row) override {
+    std::lock_guard lock(mutex_);
+    table_.DeleteRow(row);
+  }
+  void DeleteAllRows() override { table_.DeleteAllRows(); }
+  void SetChoices(int row, int column, const QStringList& choices) override {
+    table_.SetChoices(row, column, choices);
+  }
+  QStringList Choices(int row, int column) const override { return table_.Choices(row, column); }
+  bool IsLocked(int row) const { return table_.IsLocked(row); }
+  bool SingleCheck() const { return table_.SingleCheck(); }
+
+  void StartTracking(bool echo) {
+    std::lock_guard lock(mutex_);
+    tracking_ = true;
+    echo_ = echo;
+  }
+  RowReport Report(const QString& name) const {
+    std::lock_guard lock(mutex_);
+    const auto it = reports_.find(name);
+    return it == reports_.end() ? RowReport{} : it->second;
+  }
+  // The live line: the package written to last, with its size and progress.
+  QString LiveLine() const {
+    std::lock_guard lock(mutex_);
+    const auto it = reports_.find(active_);
+    return it == reports_.end() ? QString() : LineOf(active_, it->second, true);
+  }
+
+ private:
+  static QString LineOf(const QString& name, const RowReport& report, bool live) {
+    QStringList parts{name};
+    if (!report.size.isEmpty()) parts << report.size;
+    if (live && !report.progress.isEmpty()) parts << report.progress;
+    else if (!report.status.isEmpty()) parts << report.status;
+    return parts.join(QStringLiteral("  "));
+  }
+
+  ListCellTable table_;
+  mutable std::mutex mutex_;
+  bool tracking_ = false;
+  bool echo_ = false;
+  std::map<QString, RowReport> reports_;
+  QString active_;
+};
+
+class ConsoleNotices final : public IJobNotifications {
+ public:
+  void Post(const JobNotice&) override {}  // the rows' statuses already tell it
+  void PostCloseMainWindow() override { clientUpdated_ = true; }
+  bool ClientUpdated() const { return clientUpdated_.load(); }
+
+ private:
+  std::atomic<bool> clientUpdated_{false};
+};
+
+// The service's answers pass through, their result kept for the exit code.
+class RecordingService final : public ICatalogueService {
+ public:
+  Answer ProductUpdateInfro(const QString& loginName, int serialId) override {
+    Answer answer = ServiceForCatalogue().ProductUpdateInfro(loginName, serialId);
+    lastCode_ = answer.msgCode;
+    return answer;
+  }
+  Answer PostBackServer(const QString& requestJson) override {
+    return ServiceForCatalogue().PostBackServer(requestJson);
+  }
+  int LastCode() const { return lastCode_; }
+
+ private:
+  int lastCode_ = -1;
+};
+
+// The card watch of the page: the run's drive going away sets CardRemoved.
+class CardWatch final : public platform::IDriveEvents {
+ public:
+  explicit CardWatch(QChar letter) : letter_(letter) {}
+  void OnDriveArrival(const platform::RemovableDrive&) override {}
+  void OnDriveRemoval(const platform::RemovableDrive& drive) override {
+    if (drive.letter == letter_ && UpdateInProgress.load() != 0) CardRemoved = 1;
+  }
+
+ private:
+  QChar letter_;
+};
+
+// --- Ctrl-C: the stop button ---
+
+std::atomic<int> g_interrupts{0};
+
+extern "C" void OnInterrupt(int signal) {
+  if (g_interrupts.fetch_add(1) == 0) {
+    StopRequested = 1;
+    return;
+  }
+  // A second Ctrl-C ends at once; an unfinished package keeps its undo flag.
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+class InterruptGuard {
+ public:
+  InterruptGuard() {
+    g_interrupts = 0;
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &oldInt_);
+    sigaction(SIGTERM, &action, &oldTerm_);
+  }
+  ~InterruptGuard() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+  }
+
+ private:
+  struct sigaction oldInt_ {}, oldTerm_ {};
+};
+
+// --- the catalogue of one tool and card ---
+
+struct UpdateSession {
+  explicit UpdateSession(const Session& signedIn)
+      : session(signedIn), page(signedIn.login), catalogue(page, list, service) {}
+  Session session;
+  ConsolePage page;
+  ConsoleList list;
+  RecordingService service;
+  Catalogue catalogue;
+  CardDrives drives;
+  QString root;    // "E:\"
+  QString serial;  // the tool's serial number text
+};
+
+// Finds the drive and the tool, identifies and reads the card and builds the catalogue, as
+// the update page does when a tool and a drive are chosen. Answers 0 or the exit code after
+// reporting why not.
+int BuildCatalogue(UpdateSession& s, const QString& serialText, const QString& driveText,
+                   bool applyPendingDeletions) {
+  if (driveText.isEmpty()) return BadInput(Tx(text_keys::kCliDriveMissing));
+  s.root = ResolveDrive(s.drives, driveText);
+  if (s.root.isEmpty()) return kExitUsage;
+
+  std::vector<AccountTool> tools;
+  if (const int code = LoadAccountTools(s.session, &tools)) return code;
+  const int index = FindTool(tools, serialText);
+  if (index < 0) return BadInput(Tx(text_keys::kCliUnknownTool).arg(serialText));
+  s.serial = tools[static_cast<size_t>(index)].serial.trimmed();
+
+  s.drives.IdentifyCard(s.root);
+  // The main window does this after identifying the only drive it found.
+  if (applyPendingDeletions && s.drives.Drives().size() == 1) ApplyPendingDeletions(s.root);
+  s.catalogue.Installed().Assign(ReadInventory(s.root).packages);
+
+  ProductSelectorData& products = s.catalogue.Products();
+  for (const AccountTool& tool : tools) {
+    products.models.push_back(tool.product);
+    products.serials.push_back(tool.serial);
+    products.serialIds[tool.serial.trimmed()] = tool.serialId;
+    products.changeSoftware[tool.serial.trimmed()] = tool.changeSoftware;
+  }
+  if (!s.catalogue.RefreshCatalogue(index, true, QString())) {
+    return s.service.LastCode() == -1 ? kExitNoAnswer : kExitRefused;
+  }
+  return kExitOk;
+}
+
+QStringList RowNames(const IUpdateList& list) {
+  QStringList names;
+  for (int row = 0; row < list.RowCount(); ++row) names << list.ItemText(row, kColumnName);
+  return names;
+}
+
+// The row a package name given on the command line means: its row name, or one of the
+// makes of a row that serves several ("BENZ" for "BENZ/MAYBACH"); -1 when none.
+int RowOfPackage(const IUpdateList& list, const QString& name) {
+  const QString wanted = name.trimmed();
+  for (int row = 0; row < list.RowCount(); ++row) {
+    const QString rowName = list.ItemText(row, kColumnName);
+    if (rowName.compare(wanted, Qt::CaseInsensitive) == 0) return row;
+    for (const QString& part : rowName.split(u'/', Qt::SkipEmptyParts)) {
+      if (part.compare(wanted, Qt::CaseInsensitive) == 0) return row;
+    }
+  }
+  return -1;
+}
+
+QJsonArray SplitLanguages(const QString& languages) {
+  return QJsonArray::fromStringList(languages.split(u'|', Qt::SkipEmptyParts));
+}
+
+void PrintRows(const ConsoleList& list, bool json) {
+  QJsonArray array;
+  std::vector<QStringList> rows;
+  for (int row = 0; row < list.RowCount(); ++row) {
+    const QStringList choices = list.Choices(row, kColumnVersion);
+    array.append(QJsonObject{{QStringLiteral("row"), row + 1},
+                             {QStringLiteral("name"), list.ItemText(row, kColumnName)},
+                             {QStringLiteral("version"), list.ItemText(row, kColumnVersion)},
+                             {QStringLiteral("versions"), QJsonArray::fromStringList(choices)},
+                             {QStringLiteral("languages"), SplitLanguages(list.ItemText(row, kColumnLanguages))},
+                             {QStringLiteral("release"), list.ItemText(row, kColumnRelease)},
+                             {QStringLiteral("ticked"), list.IsChecked(row)}});
+    rows.push_back({list.ItemText(row, kColumnNumber), list.ItemText(row, kColumnName),
+                    list.ItemText(row, kColumnVersion), choices.join(u' '),
+                    list.ItemText(row, kColumnLanguages), list.ItemText(row, kColumnRelease)});
+  }
+  if (json) {
+    PrintJson(array);
+    return;
+  }
+  PrintTable({Tx("FF0400000000"), Tx("FF0400000001"), Tx("FF0400000002"),
+              Tx(text_keys::kCliColumnVersions), Tx("FF0400000003"), Tx("FF0400000004")},
+             rows);
+}
+
+const QCommandLineOption kJsonOption(QStringLiteral("json"), QString());
+const QCommandLineOption kDriveOption(QStringLiteral("drive"), QString(), QStringLiteral("drive"));
+
+}  // namespace
+
+int RunCheck(const QStringList& args) {
+  QCommandLineParser parser;
+  parser.addOptions({kJsonOption, kDriveOption});
+  if (auto done = ParseCommand(parser, args, text_keys::kCliCheckHelp, 1, 1)) return *done;
+  const std::optional<Session> session = RequireSession();
+  if (!session) return kExitNotSignedIn;
+
+  UpdateSession s(*session);
+  if (const int code = BuildCatalogue(s, parser.positionalArguments().front(),
+                                      parser.value(kDriveOption), false)) {
+    return code;
+  }
+  if (s.list.RowCount() == 0 && !parser.isSet(kJsonOption)) {
+    PrintLine(s.page.Status());
+    return kExitOk;
+  }
+  PrintRows(s.list, parser.isSet(kJsonOption));
+  return kExitOk;
+}
+
+int RunUpdate(const QStringList& args) {
+  QCommandLineParser parser;
+  const QCommandLineOption versionOption(QStringLiteral("version"), QString(),
+                                         QStringLiteral("package=version"));
+  const QCommandLineOption yesOption(QStringLiteral("yes"), QString());
+  parser.addOptions({kJsonOption, kDriveOption, versionOption, yesOption});
+  if (auto done = ParseCommand(parser, args, text_keys::kCliUpdateHelp, 1, -1)) return *done;
+  QStringList packages = parser.positionalArguments();
+  const QString serialText = packages.takeFirst();
+  const bool json = parser.isSet(kJsonOption);
+
+  // Version choices: PACKAGE=VERSION, checked against the catalogue below.
+  std::vector<std::pair<QString, QString>> versions;
+  for (const QString& value : parser.values(versionOption)) {
+    const qsizetype equals = value.indexOf(u'=');
+    if (equals <= 0 || equals == value.size() - 1)
+      return BadInput(Tx(text_keys::kCliBadVersionOption).arg(value));
+    versions.emplace_back(value.left(equals).trimmed(), value.mid(equals + 1).trimmed());
+  }
+
+  const std::optional<Session> session = RequireSession();
+  if (!session) return kExitNotSignedIn;
+  UpdateSession s(*session);
+  if (const int code = BuildCatalogue(s, serialText, parser.value(kDriveOption), true)) return code;
+  ConsoleList& list = s.list;
+  if (list.RowCount() == 0) {
+    // Nothing is offered: nothing to download.
+    if (json) {
+      PrintJson(QJsonObject{{QStringLiteral("status"), s.page.Status()},
+                            {QStringLiteral("packages"), QJsonArray()}});
+    } else {
+      PrintLine(s.page.Status());
+    }
+    return kExitOk;
+  }
+
+  // The user's ticks and version choices; every check before anything changes.
+  const QString offered = RowNames(list).join(QStringLiteral(", "));
+  std::set<int> named;
+  for (const QString& package : packages) {
+    const int row = RowOfPackage(list, package);
+    if (row < 0) return BadInput(Tx(text_keys::kCliUnknownPackage).arg(package, offered));
+    named.insert(row);
+  }
+  std::vector<std::pair<int, QString>> chosenVersions;
+  for (const auto& [package, version] : versions) {
+    const int row = RowOfPackage(list, package);
+    if (row < 0) return BadInput(Tx(text_keys::kCliUnknownPackage).arg(package, offered));
+    const QStringList choices = list.Choices(row, kColumnVersion);
+    QString choice;
+    for (const QString& c : choices) {
+      if (c.compare(version, Qt::CaseInsensitive) == 0) choice = c;
+    }
+    if (choice.isEmpty()) {
+      return BadInput(Tx(text_keys::kCliVersionNotOffered)
+                          .arg(version, list.ItemText(row, kColumnName), choices.join(QStringLiteral(", "))));
+    }
+    chosenVersions.emplace_back(row, choice);
+  }
+  if (list.SingleCheck() && named.size() > 1) return BadInput(Tx("FFFF0D000000"));
+  if (!named.empty()) {
+    for (int row = 0; row < list.RowCount(); ++row) {
+      if (named.count(row)) list.SetChecked(row, true);
+      else if (!list.IsLocked(row)) list.SetChecked(row, false);
+    }
+  }
+  if (CheckedRows(list).empty()) {
+    return BadInput(Tx(list.SingleCheck() ? "FFFF0D000000" : "FFFF04000000"));
+  }
+  for (int row : CheckedRows(list)) {
+    if (!named.empty() && !named.count(row) && !json)
+      PrintLine(Tx(text_keys::kCliAlsoUpdating).arg(list.ItemText(row, kColumnName)));
+  }
+  for (const auto& [row, version] : chosenVersions) {
+    list.SetItemText(row, kColumnVersion, version);
+    s.catalogue.OnVersionChosen(row);
+  }
+
+  // The start of a run, as the page's start button does it.
+  std::vector<int> ticked = CheckedRows(list);
+  if (s.catalogue.ConfirmBeforeUpdate()) {
+    bool asked = false;
+    const QString question = Tx("FFFF0D000001") + QStringLiteral("\n\n") +
+                             list.ItemText(ticked.front(), kColumnName);
+    if (!Confirm(question, parser.isSet(yesOption), &asked)) {
+      if (!asked) return BadInput(question + QStringLiteral("\n") + Tx(text_keys::kCliConfirmNeedsYes));
+      return kExitStopped;
+    }
+  }
+  RefreshDownloadBase();
+  LoadMakeAliases();
+  LoadArchiveSizes();
+  s.catalogue.RequestSoftwareChange(s.serial, ticked);
+  JobPlan plan;
+  plan.cardRoot = s.root;
+  plan.tickedRows = ticked;
+  for (int row : ticked) plan.addresses[row] = s.catalogue.RowAddresses(row);
+
+  struct Planned {
+    QString name, version, languages;
+  };
+  std::vector<Planned> planned;
+  for (int row : ticked) {
+    planned.push_back({list.ItemText(row, kColumnName), list.ItemText(row, kColumnVersion),
+                       list.ItemText(row, kColumnLanguages)});
+  }
+
+  ConsoleNotices notices;
+  UpdateJob job(s.page, list, notices, s.catalogue);
+  const QString cardFolder = platform::NativePath(s.root);
+  CardWatch watch(s.root.front());
+  platform::DriveWatcher watcher(watch);
+  watcher.Start();
+  {
+    InterruptGuard interrupts;
+    s.page.SetEcho(!json);
+    list.StartTracking(!json);
+    job.Start(plan);
+    bool stopShown = false;
+    while (!job.Finished()) {
+      if (g_interrupts.load() > 0 && !stopShown) {
+        stopShown = true;
+        StopRequested = 1;
+        if (!json) PrintLine(Tx(text_keys::kCliStopping));
+      }
+      // A simulated card is present while its folder exists.
+      if (UpdateInProgress.load() != 0 && !QFileInfo(cardFolder).isDir()) CardRemoved = 1;
+      if (!json) PrintLive(list.LiveLine());
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    job.Wait();
+    ClearLive();
+  }
+  watcher.Stop();
+
+  // The outcome: the flags of the run first, then what the rows went through.
+  const QString finalStatus = s.page.Status();
+  const QString downloadFailed = Tx("FF0400000018");
+  bool anyDownloadFailed = false;
+  QJsonArray packageReports;
+  std::vector<QStringList> summary;
+  for (const Planned& p : planned) {
+    const RowReport report = list.Report(p.name);
+    anyDownloadFailed = anyDownloadFailed ||
+                        (!downloadFailed.isEmpty() && report.statuses.contains(downloadFailed));
+    packageReports.append(QJsonObject{{QStringLiteral("name"), p.name},
+                                      {QStringLiteral("version"), p.version},
+                                      {QStringLiteral("languages"), SplitLanguages(p.languages)},
+                                      {QStringLiteral("size"), report.size},
+                                      {QStringLiteral("status"), report.status}});
+    summary.push_back({p.name, p.version, report.size, report.status});
+  }
+  int code = kExitOk;
+  if (StopRequested.load() != 0) code = kExitStopped;
+  else if (CardRemoved.load() != 0) code = kExitCardRemoved;
+  else if (InstallsSucceeded.load() == 0) code = kExitInstallFailed;
+  else if (anyDownloadFailed) code = kExitDownloadFailed;
+
+  if (json) {
+    PrintJson(QJsonObject{{QStringLiteral("status"), finalStatus},
+                          {QStringLiteral("packages"), packageReports},
+                          {QStringLiteral("clientUpdated"), notices.ClientUpdated()},
+                          {QStringLiteral("exitCode"), code}});
+  } else {
+    PrintLine(QString());
+    PrintLine(Tx(text_keys::kCliSummaryHeading));
+    PrintTable({Tx("FF0400000001"), Tx("FF0400000002"), Tx("FF0400000005"), Tx("FF0400000006")},
+               summary);
+    if (notices.ClientUpdated()) PrintLine(Tx(text_keys::kCliClientUpdate));
+    PrintLine(finalStatus);
+  }
+  return code;
+}
+
+}  // namespace cli

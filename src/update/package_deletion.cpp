@@ -1,0 +1,184 @@
+#include "update/package_deletion.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <set>
+
+#include "card/card_files.h"
+#include "platform/paths.h"
+#include "text/language.h"
+#include "update/list_view.h"
+
+namespace {
+
+const QString kOsSoftware = QStringLiteral("OS-SOFTWARE");
+constexpr int kLanguageScans = 50;
+
+QString LastComponent(const QString& path) {
+  QString trimmed = path;
+  while (trimmed.endsWith(u'\\') || trimmed.endsWith(u'/')) trimmed.chop(1);
+  const qsizetype cut = std::max(trimmed.lastIndexOf(u'\\'), trimmed.lastIndexOf(u'/'));
+  return cut < 0 ? trimmed : trimmed.mid(cut + 1);
+}
+
+QStringList Components(const QString& path) {
+  static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
+  return path.split(separators, Qt::SkipEmptyParts);
+}
+
+// A friend.txt line names a folder relative to the package's parent folder; parentDepth is
+// how far that parent lies below the card root. False for lines that leave the card.
+bool StaysOnCard(const QString& line, int parentDepth) {
+  if (line.startsWith(u'\\') || line.startsWith(u'/') || (line.size() >= 2 && line[1] == u':'))
+    return false;
+  int depth = parentDepth;
+  for (const QString& part : Components(line)) {
+    if (part == QLatin1String("..")) {
+      if (--depth < 0) return false;
+    } else if (part != QLatin1String(".")) {
+      ++depth;
+    }
+  }
+  return true;
+}
+
+QStringList FriendLines(const QString& folder) {
+  QStringList lines;
+  QFile file(platform::NativePath(card::JoinPath(folder, QStringLiteral("friend.txt"))));
+  if (!file.open(QIODevice::ReadOnly)) return lines;
+  // Below the root ("E:\") the folder has components; its parent has one fewer.
+  const int parentDepth = static_cast<int>(Components(folder).size()) - 2;
+  while (!file.atEnd()) {
+    QByteArray raw = file.readLine(64 * 1024);
+    while (raw.endsWith('\n') || raw.endsWith('\r')) raw.chop(1);
+    const QString line = WideFromNarrow(raw.toStdString()).trimmed();
+    if (!line.isEmpty() && StaysOnCard(line, parentDepth)) lines << line.toUpper();
+  }
+  return lines;
+}
+
+// Deletes what is inside native folder, depth first. Answers the entries left behind.
+int EmptyFolder(const QString& native, const std::function<void()>& fileDeleted) {
+  card::FolderListing entries;
+  if (!card::ListFolder(native, &entries)) return 0;
+  int failures = 0;
+  for (const card::FolderEntry& entry : entries) {
+    const QString path = native + u'/' + entry.name;
+    if (entry.isDir && !entry.isLink) {
+      failures += EmptyFolder(path, fileDeleted);
+      QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+      if (!QDir().rmdir(path)) ++failures;
+      continue;
+    }
+    // Links go as links: QFile::remove unlinks the link itself.
+    if (!entry.isLink) QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+    if (QFile::remove(path)) {
+      if (fileDeleted) fileDeleted();
+    } else {
+      ++failures;
+    }
+  }
+  return failures;
+}
+
+}  // namespace
+
+QString InstalledDisplayName(const QString& folder) {
+  if (folder == kOsSoftware) return kOsSoftware;
+  const QString name = LastComponent(folder);
+  if (folder.contains(QLatin1String("\\SAS\\"))) return QStringLiteral("SAS_") + name;
+  if (folder.contains(QLatin1String("\\DPF\\"))) return QStringLiteral("DPF_") + name;
+  return name;
+}
+
+QString InstalledLanguages(const QString& folder) {
+  QStringList found;
+  for (int scan = 0; scan < kLanguageScans && found.isEmpty(); ++scan) {
+    card::FolderListing entries;
+    card::ListFolder(platform::NativePath(folder), &entries);
+    for (const QString& code : card::LanguageCodes()) {
+      if (card::HasFile(entries, QString(code + QStringLiteral(".cfg")))) found << code;
+    }
+  }
+  return found.join(u'|');
+}
+
+InstalledRecord MakeInstalledRecord(const QString& folder, const QString& version) {
+  return {folder, InstalledDisplayName(folder), version, InstalledLanguages(folder)};
+}
+
+std::vector<InstalledRecord> InstalledRecords(const PackageList& packages) {
+  std::vector<InstalledRecord> records;
+  for (const CardPackage& package : packages) {
+    if (package.path == kOsSoftware) {
+      records.push_back({package.path, kOsSoftware, package.version, package.languages});
+    } else {
+      records.push_back(MakeInstalledRecord(package.path, package.version));
+    }
+  }
+  return records;
+}
+
+std::vector<int> RowsToDelete(const std::vector<InstalledRecord>& records,
+                              const std::vector<int>& tickedRows,
+                              const std::map<QString, QString>& aliases) {
+  const int count = static_cast<int>(records.size());
+  std::set<int> rows;
+  for (int row : tickedRows) {
+    if (row >= 0 && row < count) rows.insert(row);
+  }
+  const std::set<int> ticked = rows;
+  for (int row : ticked) {
+    const QString name = records[static_cast<size_t>(row)].name.toUpper();
+    for (int other = 0; other < count; ++other) {
+      if (ticked.count(other)) continue;
+      const auto alias = aliases.find(records[static_cast<size_t>(other)].name.toUpper());
+      if (alias != aliases.end() && alias->second == name) rows.insert(other);
+    }
+    const QString folder = records[static_cast<size_t>(row)].folder;
+    if (!IsDeletablePackageFolder(folder)) continue;
+    const QStringList friends = FriendLines(folder);
+    if (friends.isEmpty()) continue;
+    for (int other = 0; other < count; ++other) {
+      const QString otherName = records[static_cast<size_t>(other)].name.toUpper();
+      if (otherName.isEmpty()) continue;
+      for (const QString& line : friends) {
+        if (line.contains(otherName)) {
+          rows.insert(other);
+          break;
+        }
+      }
+    }
+  }
+  return {rows.begin(), rows.end()};
+}
+
+bool IsDeletablePackageFolder(const QString& folder) {
+  static const QRegularExpression cardPath(QStringLiteral("^[C-Zc-z]:[\\\\/]"));
+  if (!cardPath.match(folder).hasMatch()) return false;
+  const QStringList parts = Components(folder.mid(3));
+  if (parts.isEmpty()) return false;
+  for (const QString& part : parts) {
+    if (part == QLatin1String("..") || part == QLatin1String(".")) return false;
+  }
+  return !platform::NativePath(folder).isEmpty();
+}
+
+int DeletePackageFolders(const std::vector<QString>& folders, const std::vector<int>& rows,
+                         IListCells* list, const std::function<void()>& fileDeleted) {
+  int failures = 0;
+  int removed = 0;  // rows deleted so far: each moved the later rows up by one
+  for (size_t i = 0; i < folders.size(); ++i) {
+    if (!IsDeletablePackageFolder(folders[i])) {
+      ++failures;  // its row stays
+      continue;
+    }
+    failures += EmptyFolder(platform::NativePath(folders[i]), fileDeleted);
+    if (list && i < rows.size()) list->DeleteRow(rows[i] - removed);
+    ++removed;
+  }
+  return failures;
+}

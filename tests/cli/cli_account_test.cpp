@@ -1,0 +1,123 @@
+// The account flows from the command line against the devserver: registration with the mailed
+// code, sign-in kept between invocations, details, password reset, feedback, self-update check.
+#include <sys/stat.h>
+
+#include "cli_fixture.h"
+
+namespace cli_test {
+namespace {
+
+class CliAccountTest : public CliTest {};
+
+TEST_F(CliAccountTest, RegisterVerifySignInAndChangeTheDetails) {
+  CliRun run = Run({"register", "--login", "walker", "--first", "Ada", "--last", "Walker",
+                    "--email", "ada@walker.example", "--phone", "+44 1", "--country", "UK",
+                    "--state", "Kent", "--city", "Dover", "--address", "1 Cliff Road"},
+                   "s3cret!\ns3cret!\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains(Text("FF020000001B")));
+  EXPECT_TRUE(QFileInfo::exists(home_ + "/register.tmp"));
+
+  const QString code = server_->LatestMailCode("walker");
+  ASSERT_FALSE(code.isEmpty());
+  run = Run({"verify", "walker", "000000"});
+  EXPECT_EQ(run.exitCode, 5);
+  EXPECT_EQ(run.err.trimmed(), "torvane-cli: " + Text("FFFF02000009"));
+  run = Run({"verify", "walker", code});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.out.trimmed(), Text("FFFF0200000B"));
+  EXPECT_FALSE(QFileInfo::exists(home_ + "/register.tmp"));
+
+  run = Run({"login", "walker"}, "s3cret!\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  // The sign-in is kept for the owner only, and never holds the password.
+  QFile session(home_ + "/torvane-cli.session");
+  ASSERT_TRUE(session.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(session.readAll().contains("s3cret"));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(session.fileName()).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  run = Run({"account", "--json"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  QJsonObject details = Json(run).object();
+  EXPECT_EQ(details["first"].toString(), "Ada");
+  EXPECT_EQ(details["email"].toString(), "ada@walker.example");
+  EXPECT_EQ(details["city"].toString(), "Dover");
+
+  // A required field emptied is refused before anything is sent; a change needs the password.
+  run = Run({"account-update", "--state", ""}, "s3cret!\n");
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err.trimmed(), "torvane-cli: " + Text("FFFF05000002"));
+  run = Run({"account-update", "--city", "Deal"}, "wrong\n");
+  EXPECT_EQ(run.exitCode, 5);
+  run = Run({"account-update", "--city", "Deal \"East\""}, "s3cret!\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.out.trimmed(), Text("FFFF05000000"));
+  details = Json(Run({"account", "--json"})).object();
+  EXPECT_EQ(details["city"].toString(), "Deal \"East\"");
+  EXPECT_EQ(details["first"].toString(), "Ada");
+
+  run = Run({"logout"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(Run({"account"}).exitCode, 10);
+}
+
+TEST_F(CliAccountTest, ForgottenPasswordIsResetWithTheMailedCode) {
+  CliRun run = Run({"forgot-password", "nobody-here"});
+  EXPECT_EQ(run.exitCode, 5);
+  EXPECT_EQ(run.err.trimmed(), "torvane-cli: " + Text("FFFF09000005"));
+
+  run = Run({"forgot-password", "demo"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QString code = server_->LatestMailCode("demo");
+  ASSERT_FALSE(code.isEmpty());
+  run = Run({"reset-password", "demo", code}, "n3wpass\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.out.trimmed(), Text("FFFF0200000C"));
+  EXPECT_EQ(Run({"login", "demo"}, "demo123\n").exitCode, 5);
+  EXPECT_EQ(Run({"login", "demo"}, "n3wpass\n").exitCode, 0);
+
+  // The shared server's demo account gets its password back.
+  ASSERT_EQ(Run({"forgot-password", "demo"}).exitCode, 0);
+  ASSERT_EQ(Run({"reset-password", "demo", server_->LatestMailCode("demo")}, "demo123\n").exitCode, 0);
+}
+
+TEST_F(CliAccountTest, ToolsFeedbackAndSelfUpdateCheck) {
+  Login();
+  CliRun run = Run({"tools"});
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.out.contains(test_support::kDemoMx31Serial));
+  EXPECT_TRUE(run.out.contains(kDemoSerial));
+
+  run = Run({"feedback", kDemoSerial, "--list-software"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.split('\n').contains("BENZ")) << run.out.toStdString();
+  run = Run({"feedback", kDemoSerial, "--software", "FORD", "--title", "t", "--version", "1",
+             "--vin", "WDB12345678901234", "--year", "2020", "--engine", "e", "--problem", "p"});
+  EXPECT_EQ(run.exitCode, 2);
+  run = Run({"feedback", kDemoSerial, "--software", "benz", "--title", "ABS", "--version", "V12.00",
+             "--vin", "WDB12345678901234", "--year", "2020", "--engine", "M276",
+             "--problem", "No \"bleed\" function"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.out.trimmed(), Text("FFFF06000002"));
+  const QJsonArray reports = server_->Feedback();
+  ASSERT_EQ(reports.size(), 1);
+  EXPECT_EQ(reports[0]["product_name"].toString(), "MX808 (MX80800654321) ");
+  EXPECT_EQ(reports[0]["software_name"].toString(), "BENZ");
+  EXPECT_EQ(reports[0]["problem"].toString(), "No \"bleed\" function");
+
+  run = Run({"self-update-check", "--json"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_FALSE(Json(run).object()["newer"].toBool());
+  // Compared as version numbers: V10.1 is newer than V8.72.
+  ASSERT_TRUE(server_->SetClientRelease("V10.1"));
+  run = Run({"self-update-check", "--json"});
+  const QJsonObject offer = Json(run).object();
+  EXPECT_TRUE(offer["newer"].toBool()) << run.out.toStdString();
+  EXPECT_EQ(offer["offered"].toString(), "V10.1");
+  EXPECT_TRUE(offer["address"].toString().endsWith("Installer.exe"));
+}
+
+}  // namespace
+}  // namespace cli_test

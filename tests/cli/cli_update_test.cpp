@@ -1,0 +1,156 @@
+// What scripts/demo does, asserted: sign in, check, update everything offered for the demo
+// card, and the card afterwards; then a second check and a second update.
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+#include <set>
+
+#include "cli_fixture.h"
+
+namespace cli_test {
+namespace {
+
+constexpr char kArchivePassword[] = "quillbrookx_Arc$%^";
+
+// Every file entry of an archive: name -> bytes (encrypted entries read with the password).
+std::map<QString, QByteArray> ArchiveFiles(const QString& path) {
+  std::map<QString, QByteArray> files;
+  QuaZip zip(path);
+  EXPECT_TRUE(zip.open(QuaZip::mdUnzip)) << path.toStdString();
+  for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+    const QString name = zip.getCurrentFileName();
+    if (name.endsWith('/')) continue;
+    QuaZipFileInfo64 info;
+    EXPECT_TRUE(zip.getCurrentFileInfo(&info));
+    QuaZipFile entry(&zip);
+    EXPECT_TRUE(entry.open(QIODevice::ReadOnly, (info.flags & 1) ? kArchivePassword : nullptr));
+    files[name] = entry.readAll();
+    entry.close();
+    EXPECT_EQ(entry.getZipError(), UNZ_OK) << name.toStdString();
+  }
+  return files;
+}
+
+class CliUpdateTest : public CliTest {};
+
+TEST_F(CliUpdateTest, BringsTheDemoCardUpToDateAndASecondRunFetchesNothing) {
+  Login();
+
+  // What the service offers for the card: every package of the MX808, in the newest version.
+  CliRun check = Run({"check", kDemoSerial, "--drive", "T", "--json"});
+  ASSERT_EQ(check.exitCode, 0) << check.err.toStdString();
+  std::map<QString, QString> offered;  // row name -> version
+  for (const QJsonValue& row : Json(check).array()) {
+    offered[row["name"].toString()] = row["version"].toString();
+    EXPECT_TRUE(row["ticked"].toBool());
+  }
+  const std::map<QString, QString> expected = {
+      {"OS-SOFTWARE", "V10.20"}, {"BENZ", "V12.00"},     {"EOBD", "V10.20"},
+      {"TOYOTA", "V9.30"},       {"SAS_HONDA", "V2.10"}, {"TPMS", "V3.05"}};
+  EXPECT_EQ(offered, expected);
+
+  server_->ClearRequests();
+  const CliRun update = Run({"update", kDemoSerial, "--drive", "T", "--json"});
+  ASSERT_EQ(update.exitCode, 0) << update.err.toStdString() << update.out.toStdString();
+  const QJsonObject outcome = Json(update).object();
+  EXPECT_EQ(outcome["status"].toString(), Text("FFFF04000004"));
+  EXPECT_EQ(outcome["exitCode"].toInt(), 0);
+  std::set<QString> installed;
+  for (const QJsonValue& p : outcome["packages"].toArray()) {
+    EXPECT_EQ(p["status"].toString(), Text("FF040000001A")) << p["name"].toString().toStdString();
+    installed.insert(p["name"].toString());
+  }
+  EXPECT_EQ(installed.size(), expected.size());
+  EXPECT_FALSE(MirrorRequests().isEmpty());
+
+  // The files on the card are the archives' contents: every archive in the Update folder,
+  // extracted below its package folder's parent (the card root for the operating software),
+  // languages in the order the list gives them, a later archive's file replacing an earlier.
+  std::map<QString, QString> sdPathOf;  // archive file name -> sd_path
+  for (const QJsonValue& entry : QJsonDocument::fromJson(server_->Admin("GET", "catalogue")).array()) {
+    sdPathOf[QFileInfo(entry["file_path"].toString()).fileName()] = entry["sd_path"].toString();
+  }
+  QStringList archives = QDir(home_ + "/Update").entryList({"*.zip"}, QDir::Files, QDir::Name);
+  ASSERT_FALSE(archives.isEmpty());
+  std::map<QString, QByteArray> files;  // card-relative path -> bytes
+  for (const QString& archive : archives) {
+    ASSERT_TRUE(sdPathOf.count(archive)) << archive.toStdString();
+    const QString sdPath = sdPathOf[archive];
+    const QString base = sdPath.isEmpty() ? QString() : sdPath.left(sdPath.lastIndexOf('/') + 1);
+    for (const auto& [name, bytes] : ArchiveFiles(home_ + "/Update/" + archive)) files[base + name] = bytes;
+  }
+  ASSERT_TRUE(files.count("Scan/version.txt"));
+  for (const auto& [path, bytes] : files) {
+    QFile onCard(card_ + "/" + path);
+    ASSERT_TRUE(onCard.open(QIODevice::ReadOnly)) << path.toStdString();
+    if (path == "Scan/version.txt") {
+      // The job writes the installed system version there after the installation.
+      EXPECT_EQ(onCard.readAll().trimmed(), "V10.20");
+      continue;
+    }
+    EXPECT_TRUE(onCard.readAll() == bytes) << path.toStdString();
+  }
+
+  // No undo flag anywhere on the card.
+  for (const auto& [path, info] : Snapshot(card_)) {
+    EXPECT_FALSE(QFileInfo(path).fileName().compare("ks_undo_flag.txt", Qt::CaseInsensitive) == 0)
+        << path.toStdString();
+  }
+
+  // The inventory now names every package in the version installed (the card's version rule
+  // reads anything below 5 as V5.00).
+  const CliRun inventory = Run({"inventory", "T", "--json"});
+  ASSERT_EQ(inventory.exitCode, 0);
+  std::map<QString, QString> onCard;
+  for (const QJsonValue& p : Json(inventory).array()) onCard[p["name"].toString()] = p["version"].toString();
+  std::map<QString, QString> normalised = expected;
+  normalised["SAS_HONDA"] = normalised["TPMS"] = "V5.00";
+  EXPECT_EQ(onCard, normalised);
+
+  // A second check offers nothing, and a second update downloads nothing.
+  check = Run({"check", kDemoSerial, "--drive", "T"});
+  ASSERT_EQ(check.exitCode, 0);
+  EXPECT_EQ(check.out.trimmed(), Text("FFFF0400000C"));
+  check = Run({"check", kDemoSerial, "--drive", "T", "--json"});
+  EXPECT_TRUE(Json(check).array().isEmpty()) << check.out.toStdString();
+
+  const TreeSnapshot before = Snapshot(card_);
+  server_->ClearRequests();
+  const CliRun again = Run({"update", kDemoSerial, "--drive", "T"});
+  EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+  EXPECT_EQ(again.out.trimmed(), Text("FFFF0400000C"));
+  EXPECT_TRUE(MirrorRequests().isEmpty());
+  EXPECT_EQ(Snapshot(card_), before);
+}
+
+TEST_F(CliUpdateTest, UpdatesTheNamedPackagesInTheChosenVersionWithProgressLines) {
+  Login();
+  // An older BENZ on the card, so that both offered BENZ versions are newer.
+  QFile version(card_ + "/Scan/Make/BENZ/version.txt");
+  ASSERT_TRUE(version.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  version.write("V11.00\r\n");
+  version.close();
+  const CliRun update =
+      Run({"update", kDemoSerial, "--drive", "T", "BENZ", "--version", "benz=v11.50"});
+  ASSERT_EQ(update.exitCode, 0) << update.err.toStdString() << update.out.toStdString();
+  // The operating software goes with every update of this tool; nothing else was asked for.
+  EXPECT_TRUE(update.out.contains(Text("FFEE0900002D").arg("OS-SOFTWARE"))) << update.out.toStdString();
+  EXPECT_FALSE(update.out.contains("EOBD"));
+  // One line per package and status, with its size; the final text ends the output.
+  EXPECT_TRUE(update.out.contains(Text("FF0400000016") + "......   1/2")) << update.out.toStdString();
+  EXPECT_TRUE(update.out.contains(QRegularExpression("BENZ  [0-9.]+KB  " +
+                                                     QRegularExpression::escape(Text("FF0400000017")))))
+      << update.out.toStdString();
+  EXPECT_TRUE(update.out.trimmed().endsWith(Text("FFFF04000004")));
+
+  const CliRun inventory = Run({"inventory", "T", "--json"});
+  std::map<QString, QString> onCard;
+  for (const QJsonValue& p : Json(inventory).array()) onCard[p["name"].toString()] = p["version"].toString();
+  EXPECT_EQ(onCard["BENZ"], "V11.50");
+  EXPECT_EQ(onCard["OS-SOFTWARE"], "V10.20");
+  EXPECT_EQ(onCard["EOBD"], "V10.00");
+  EXPECT_EQ(onCard.count("TOYOTA"), 0u);
+}
+
+}  // namespace
+}  // namespace cli_test
