@@ -91,7 +91,7 @@ std::unique_ptr<CArchiveReader> CArchiveReader::Open(const QString& path, uint32
   std::unique_ptr<CArchiveReader> reader(new CArchiveReader());
   const QString native = platform::NativePath(path);
   reader->file_.setFileName(native);
-  if (native.isEmpty() || !reader->file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+  if (native.isEmpty() || !reader->file_.open(QIODevice::ReadOnly)) {
     if (error) *error = AR_READ;
     return nullptr;
   }
@@ -238,9 +238,15 @@ uint32_t CArchiveReader::ExtractEntry(int index, const QString& targetPath) {
                         folder.startsWith(QLatin1Char('/')) ||
                         (folder.size() > 1 && folder[1] == QLatin1Char(':'));
   const QString outputName = absolute ? folder + fileName : root_ + folder + fileName;
-  const QString native = platform::NativePath(outputName);
+  const QString native = paths_.Resolve(outputName);
   if (native.isEmpty() || fileName.isEmpty()) return AR_NOFILE;
-  return WriteFileEntry(native);
+  code = WriteFileEntry(native);
+  if (code == AR_NOFILE) {
+    // Whatever stood in the way may be removed before the next attempt: look again then.
+    paths_.Clear();
+    lastFolder_.clear();
+  }
+  return code;
 }
 
 uint32_t CArchiveReader::WriteFileEntry(const QString& nativePath) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "update/archive_util.h"
+
 enum ArchiveResult : uint32_t {
   AR_OK = 0,
   AR_NOFILE = 0x200,       // the output file cannot be created
@@ -71,6 +73,7 @@ class CArchiveReader {
   std::unique_ptr<char[]> buffer_;
   QString root_;                // always empty in this program
   QString lastFolder_;          // native folder most recently made sure of
+  archive_util::NativePathCache paths_;
 };
 
 constexpr int kReadingArchive = 1;

@@ -1,10 +1,14 @@
 #include "update/archive_util.h"
 
-#include <QTimeZone>
+#include <QFile>
+
+#include <dirent.h>
 
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/paths.h"
 
 namespace archive_util {
 
@@ -98,6 +102,56 @@ QString LastFolderName(const QString& folder) {
 QString ParentFolder(const QString& folder) {
   const QString bare = WithoutTrailingSeparators(folder);
   return bare.left(bare.lastIndexOf(QLatin1Char('\\')) + 1);
+}
+
+QString NativePathCache::Resolve(const QString& windowsPath) {
+  const int cut = qMax(windowsPath.lastIndexOf(QLatin1Char('\\')),
+                       windowsPath.lastIndexOf(QLatin1Char('/')));
+  const QString name = windowsPath.mid(cut + 1);
+  if (cut < 0 || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+    return platform::NativePath(windowsPath);
+  }
+  const QString windowsFolder = windowsPath.left(cut + 1);
+  auto folder = folders_.find(windowsFolder);
+  if (folder == folders_.end()) {
+    folder = folders_.insert(windowsFolder, platform::NativePath(windowsFolder));
+  }
+  QString nativeFolder = *folder;
+  if (nativeFolder.isEmpty()) return {};
+  while (nativeFolder.size() > 1 && nativeFolder.endsWith(QLatin1Char('/'))) nativeFolder.chop(1);
+  const QString exact = nativeFolder == QLatin1String("/") ? nativeFolder + name
+                                                           : nativeFolder + QLatin1Char('/') + name;
+  struct stat st {};
+  if (lstat(QFile::encodeName(exact).constData(), &st) == 0) return exact;
+
+  Listing& listing = listings_[nativeFolder];
+  if (!listing.loaded) {
+    listing.loaded = true;
+    if (DIR* dir = opendir(QFile::encodeName(nativeFolder).constData())) {
+      while (const dirent* entry = readdir(dir)) {
+        const QString entryName = QFile::decodeName(entry->d_name);
+        if (entryName == QLatin1String(".") || entryName == QLatin1String("..")) continue;
+        // Several names equal without regard to case: the first in byte order, as NativePath.
+        QString& kept = listing.byFoldedName[entryName.toCaseFolded()];
+        if (kept.isEmpty() || entryName < kept) kept = entryName;
+      }
+      closedir(dir);
+    }
+  }
+  const QString folded = name.toCaseFolded();
+  const auto match = listing.byFoldedName.constFind(folded);
+  if (match != listing.byFoldedName.constEnd()) {
+    return nativeFolder == QLatin1String("/") ? nativeFolder + *match
+                                              : nativeFolder + QLatin1Char('/') + *match;
+  }
+  // The caller is about to create it under this spelling.
+  listing.byFoldedName.insert(folded, name);
+  return exact;
+}
+
+void NativePathCache::Clear() {
+  folders_.clear();
+  listings_.clear();
 }
 
 }  // namespace archive_util

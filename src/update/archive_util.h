@@ -2,6 +2,7 @@
 // Small pieces shared by the two extractors: zip time fields, file writing, path forms.
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -35,5 +36,23 @@ QString WithoutTrailingSeparators(const QString& path);
 // backslash of the path without its trailing separators).
 QString LastFolderName(const QString& folder);
 QString ParentFolder(const QString& folder);
+
+// NativePath for the many files of one extraction. platform::NativePath lists a folder for
+// every name that does not exist yet, which makes a folder of thousands of new files
+// quadratic; this keeps each folder's resolution and a case-insensitive listing for the run
+// of one archive. Answers as NativePath does while only the extraction writes the folders.
+class NativePathCache {
+ public:
+  QString Resolve(const QString& windowsPath);
+  void Clear();
+
+ private:
+  struct Listing {
+    bool loaded = false;
+    QHash<QString, QString> byFoldedName;  // case-folded name -> name on disk
+  };
+  QHash<QString, QString> folders_;    // Windows-form folder -> native folder
+  QHash<QString, Listing> listings_;   // native folder -> listing
+};
 
 }  // namespace archive_util

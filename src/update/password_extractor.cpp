@@ -59,8 +59,9 @@ bool WriteWithRetries(int fd, const char* data, size_t size) {
 }
 
 EntryOutcome WriteEntry(unzFile zip, const unz_file_info64& info, const QString& target,
-                        const QByteArray& password, char* buffer) {
-  const QString native = platform::NativePath(target);
+                        const QByteArray& password, char* buffer,
+                        archive_util::NativePathCache& paths) {
+  const QString native = paths.Resolve(target);
   int fd = native.isEmpty() ? -1 : CreateOutput(native);
   for (int attempt = 1; fd < 0 && attempt < kWriteAttempts; ++attempt) {
     platform::Clock().Sleep(kWriteRetryWait);
@@ -68,6 +69,7 @@ EntryOutcome WriteEntry(unzFile zip, const unz_file_info64& info, const QString&
   }
   if (fd < 0) {
     platform::Clock().Sleep(kWriteRetryWait);
+    paths.Clear();
     return EntryOutcome::kWriteFailed;
   }
   const bool encrypted = (info.flag & 1) != 0;
@@ -128,7 +130,7 @@ int ExtractWithPassword(const QString& archivePath, const QString& destFolder,
       archive_util::NormaliseSeparators(destFolder));
 
   QFile file(platform::NativePath(archivePath));
-  if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+  if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) {
     return PX_STOPPED;
   }
   unzFile zip = unzOpen(&file);
@@ -146,6 +148,7 @@ int ExtractWithPassword(const QString& archivePath, const QString& destFolder,
   uint64_t done = 0;
   bool forcedRemovalTried = false;
   bool broken = false;
+  archive_util::NativePathCache paths;
 
   int moved = count > 0 ? unzGoToFirstFile(zip) : UNZ_END_OF_LIST_OF_FILE;
   while (moved == UNZ_OK && !RunInterrupted()) {
@@ -190,7 +193,7 @@ int ExtractWithPassword(const QString& archivePath, const QString& destFolder,
         if (!native.isEmpty()) QDir().mkpath(native);
         if (topFolders) topFolders->insert(upper.section(QLatin1Char('\\'), 0, 0));
       } else {
-        const EntryOutcome outcome = WriteEntry(zip, info, target, passwordBytes, buffer);
+        const EntryOutcome outcome = WriteEntry(zip, info, target, passwordBytes, buffer, paths);
         if (outcome == EntryOutcome::kBroken) {
           broken = true;
           break;

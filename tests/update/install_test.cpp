@@ -140,6 +140,15 @@ TEST_F(InstallTest, EmptyCarBitmapTriggersAPasswordExtraction) {
   EXPECT_TRUE(tops.empty());
 }
 
+TEST_F(InstallTest, NamesAreMatchedWithoutRegardToCaseLikeOnTheCard) {
+  ASSERT_TRUE(test_zip::WriteFile(Card("Scan/EPB/DATA/CAR.BMP"), "old"));
+  const QString zip = Zip("c.zip", {test_zip::File("EPB/data/car.bmp", "new"),
+                                    test_zip::File("EPB/Data/New.txt", "n")});
+  EXPECT_EQ(Install(W("Scan\\EPB"), {zip}, /*keep=*/true), INSTALL_DONE);
+  EXPECT_EQ(FilesBelow(Card("Scan/EPB")), QStringList({"DATA/CAR.BMP", "DATA/New.txt"}));
+  EXPECT_EQ(Read(Card("Scan/EPB/DATA/CAR.BMP")), "new");
+}
+
 TEST_F(InstallTest, ReadOnlyFileIsRetriedThenRemovedAndWritten) {
   const QString zip = Zip("r.zip", {test_zip::File("EPB/a.txt", "new")});
   ASSERT_TRUE(test_zip::WriteFile(Card("Scan/EPB/a.txt"), "old"));

@@ -1,0 +1,202 @@
+// Installation speed against Info-ZIP unzip: the same archive (a few thousand entries, a few
+// hundred MiB) extracted by `unzip -o -q` (and `unzip -P` for the encrypted copy) and by
+// InstallPackageArchives, each into a fresh folder beside the other, with the installer's fixed
+// waits taken out. Prints the median times and their ratio.
+//
+//   install_extraction [--work DIR] [--entries N] [--kib K] [--per-folder F] [--runs R]
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "update/install.h"
+#include "update/password_extractor.h"
+
+namespace {
+
+class NoWaitClock final : public platform::IClock {
+ public:
+  QDateTime Now() const override { return QDateTime::currentDateTime(); }
+  std::chrono::steady_clock::time_point Steady() const override {
+    return std::chrono::steady_clock::now();
+  }
+  void Sleep(std::chrono::milliseconds) override {}
+};
+
+// Package-like content: half of every file is noise, half is repetitive text, so the archive
+// deflates to roughly two thirds of its size, like the tool's binaries and tables.
+QByteArray Content(int index, int size) {
+  QByteArray data;
+  data.reserve(size);
+  uint32_t state = 2166136261u ^ static_cast<uint32_t>(index);
+  const QByteArray line =
+      "DTC P" + QByteArray::number(index % 9000 + 1000) + " sensor circuit range/performance\r\n";
+  for (int block = 0; data.size() < size; ++block) {
+    const int end = std::min(size, static_cast<int>(data.size()) + 4096);
+    if (block % 2 == 0) {
+      while (data.size() < end) {
+        state = state * 1664525u + 1013904223u;
+        data.append(static_cast<char>(state >> 24));
+      }
+    } else {
+      while (data.size() < end) data.append(line.left(end - static_cast<int>(data.size())));
+    }
+  }
+  return data;
+}
+
+int Run(const QString& program, const QStringList& args, const QString& folder) {
+  QProcess process;
+  process.setWorkingDirectory(folder);
+  process.setProcessChannelMode(QProcess::ForwardedChannels);
+  process.start(program, args);
+  if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit) return -1;
+  return process.exitCode();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double CpuSeconds(int who) {
+  struct rusage usage {};
+  getrusage(who, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Wall time and processor time (user + system) of one piece of work; the processor time of
+// a child process is counted when `who` is RUSAGE_CHILDREN.
+struct Timing {
+  double wall = 0, cpu = 0;
+};
+
+Timing Measure(int who, const std::function<bool()>& work) {
+  const double cpuBefore = CpuSeconds(who);
+  QElapsedTimer timer;
+  timer.start();
+  if (!work()) {
+    std::fprintf(stderr, "a run failed\n");
+    std::exit(1);
+  }
+  return {static_cast<double>(timer.nsecsElapsed()) / 1e9, CpuSeconds(who) - cpuBefore};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QString work = QDir::tempPath() + "/torvane-bench-install";
+  int entries = 3000;
+  int kib = 100;
+  int runs = 3;
+  int perFolder = 100;
+  const QStringList args = app.arguments();
+  for (int i = 1; i + 1 < args.size(); i += 2) {
+    if (args[i] == "--work") work = args[i + 1];
+    else if (args[i] == "--entries") entries = args[i + 1].toInt();
+    else if (args[i] == "--kib") kib = args[i + 1].toInt();
+    else if (args[i] == "--runs") runs = args[i + 1].toInt();
+    else if (args[i] == "--per-folder") perFolder = std::max(1, args[i + 1].toInt());
+  }
+  QDir().mkpath(work);
+  const QString plain = work + "/EPB_V10.5_20260101_EN.zip";
+  const QString encrypted = work + "/EPB_V10.5_20260101_DE.zip";
+  const QString tag = QString("%1x%2/%3").arg(entries).arg(kib).arg(perFolder);
+  QFile tagFile(work + "/tag");
+  const bool built = QFile::exists(plain) && QFile::exists(encrypted) &&
+                     tagFile.open(QIODevice::ReadOnly) && tagFile.readAll() == tag.toUtf8();
+  tagFile.close();
+  if (!built) {
+    std::printf("building %d entries of %d KiB in %s\n", entries, kib, qPrintable(work));
+    QDir(work + "/src").removeRecursively();
+    QFile::remove(plain);
+    QFile::remove(encrypted);
+    for (int i = 0; i < entries; ++i) {
+      const QString folder = QString("%1/src/EPB/d%2").arg(work).arg(i / perFolder, 2, 10, QChar('0'));
+      QDir().mkpath(folder);
+      QFile file(QString("%1/f%2.bin").arg(folder).arg(i, 4, 10, QChar('0')));
+      if (!file.open(QIODevice::WriteOnly) || file.write(Content(i, kib * 1024)) != kib * 1024) return 1;
+    }
+    if (Run("zip", {"-q", "-r", plain, "EPB"}, work + "/src") != 0) return 1;
+    if (Run("zip", {"-q", "-r", "-P", kArchivePassword, encrypted, "EPB"}, work + "/src") != 0) return 1;
+    QDir(work + "/src").removeRecursively();
+    if (tagFile.open(QIODevice::WriteOnly)) tagFile.write(tag.toUtf8());
+  }
+
+  NoWaitClock clock;
+  platform::SetClock(&clock);
+  const QString unzipOut = work + "/out-unzip";
+  const QString ourOut = work + "/out-torvane";
+  platform::SetDriveRoot('B', ourOut);
+
+  struct Result {
+    const char* name;
+    std::vector<double> unzipWall, unzipCpu, oursWall, oursCpu;
+  } results[2] = {{"plain", {}, {}, {}, {}}, {"encrypted", {}, {}, {}, {}}};
+  for (int run = 0; run < runs; ++run) {
+    for (int k = 0; k < 2; ++k) {
+      const QString& archive = k == 0 ? plain : encrypted;
+      QStringList unzipArgs = {"-o", "-q"};
+      if (k == 1) unzipArgs += {"-P", kArchivePassword};
+      unzipArgs += {archive, "-d", unzipOut};
+      const auto runUnzip = [&] {
+        QDir(unzipOut).removeRecursively();
+        QDir().mkpath(unzipOut);
+        Run("sync", {}, work);
+        const Timing unzip =
+            Measure(RUSAGE_CHILDREN, [&] { return Run("unzip", unzipArgs, work) == 0; });
+        results[k].unzipWall.push_back(unzip.wall);
+        results[k].unzipCpu.push_back(unzip.cpu);
+      };
+      const auto runOurs = [&] {
+        QDir(ourOut).removeRecursively();
+        QDir().mkpath(ourOut + "/Scan");
+        Run("sync", {}, work);
+        const Timing ours = Measure(RUSAGE_SELF, [&] {
+          return InstallPackageArchives(nullptr, "B:\\Scan\\EPB", false, 0, {archive}) ==
+                 INSTALL_DONE;
+        });
+        results[k].oursWall.push_back(ours.wall);
+        results[k].oursCpu.push_back(ours.cpu);
+      };
+      // Alternate who goes first, so neither always meets the other's write-back.
+      if (run % 2 == 0) {
+        runUnzip();
+        runOurs();
+      } else {
+        runOurs();
+        runUnzip();
+      }
+    }
+  }
+  QDir(unzipOut).removeRecursively();
+  QDir(ourOut).removeRecursively();
+
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  const double mib = static_cast<double>(entries) * kib / 1024.0;
+  std::printf("%d entries, %.0f MiB, median of %d runs\n", entries, mib, runs);
+  for (const Result& r : results) {
+    std::printf("%-10s wall: unzip %.3f s  torvane %.3f s  ratio %.2f   "
+                "cpu: unzip %.3f s  torvane %.3f s  ratio %.2f\n",
+                r.name, Median(r.unzipWall), Median(r.oursWall),
+                Median(r.oursWall) / Median(r.unzipWall), Median(r.unzipCpu), Median(r.oursCpu),
+                Median(r.oursCpu) / Median(r.unzipCpu));
+  }
+  std::printf("peak resident size of the installer process: %.1f MiB\n",
+              static_cast<double>(usage.ru_maxrss) / 1024.0);
+  platform::SetClock(nullptr);
+  return 0;
+}
