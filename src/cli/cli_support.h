@@ -32,6 +32,9 @@ int BadInput(const QString& message);
 
 // --- output ---
 
+// The commands' results keep standard output to themselves: what else the core writes there
+// (the diagnostic log's echo while logging is on) goes to standard error. Called once at start.
+void SeparateOutput();
 bool StdoutIsTerminal();
 bool StdinIsTerminal();
 // The live line at the bottom of a terminal, rewritten in place; PrintLine and PrintError

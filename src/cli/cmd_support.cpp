@@ -10,7 +10,7 @@
 #include "service/requests.h"
 #include "text/text_keys.h"
 #include "text/text_library.h"
-#include "update/version_number.h"
+#include "update/self_update.h"
 
 namespace cli {
 namespace {
@@ -106,29 +106,19 @@ int RunSelfUpdateCheck(const QStringList& args) {
   parser.addOption(json);
   if (auto done = ParseCommand(parser, args, text_keys::kCliSelfUpdateHelp, 0, 0)) return *done;
 
-  const QString own = QStringLiteral(TORVANE_VERSION_TEXT).trimmed();
+  const QString own = OwnClientVersion();
   CMySoap soap;
-  soap.AutoUpdate(ToUtf8(AutoUpdateRequest(QString::fromLatin1(kServiceProductName).trimmed(), own)));
+  soap.AutoUpdate(ToUtf8(AutoUpdateRequest(SelfUpdateToolName(), own)));
   if (soap.msgCode == -1) {
     PrintError(Tx("FFFF04000003"));
     return kExitNoAnswer;
   }
-
-  // The reply is cut by position: the address between the first character and the one
-  // before the first comma, the version after the following colon and quote.
-  QString address, version;
-  if (soap.msgCode == 1) {
-    const QString reply = soap.message;
-    const qsizetype comma = reply.indexOf(u',');
-    if (comma >= 2) {
-      address = reply.mid(1, comma - 2);
-      const QString rest = reply.mid(comma - 2);
-      const qsizetype colon = rest.indexOf(u':');
-      if (colon >= 0 && rest.size() - colon - 3 > 0) version = rest.mid(colon + 2, rest.size() - colon - 3);
-    }
-  }
-  // Compared as version numbers, so V10.1 is newer than V8.72.
-  const bool newer = !version.isEmpty() && VersionNumber(version) > VersionNumber(own);
+  // A refusal or a reply of another shape means no newer version, as at start-up.
+  const AutoUpdateOffer offer =
+      soap.msgCode == 1 ? CutAutoUpdateReply(soap.message) : AutoUpdateOffer{};
+  const QString version = offer.valid ? offer.version : QString();
+  const QString address = offer.address;
+  const bool newer = offer.valid && IsNewerClientVersion(offer.version, own);
   if (parser.isSet(json)) {
     PrintJson(QJsonObject{{QStringLiteral("version"), own},
                           {QStringLiteral("offered"), version},

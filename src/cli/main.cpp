@@ -52,6 +52,7 @@ QString CommandList() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  cli::SeparateOutput();
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("torvane-cli"));
   QCoreApplication::setApplicationVersion(QStringLiteral(TORVANE_VERSION_TEXT));

@@ -19,6 +19,8 @@ namespace {
 
 std::mutex g_outputMutex;
 bool g_liveShown = false;  // a live line is on the terminal (guarded by g_outputMutex)
+FILE* g_out = stdout;      // the commands' results; see SeparateOutput
+int g_outFd = STDOUT_FILENO;
 
 void WriteUtf8(FILE* stream, const QString& text) {
   const QByteArray utf8 = text.toUtf8();
@@ -27,8 +29,8 @@ void WriteUtf8(FILE* stream, const QString& text) {
 
 void ClearLiveLocked() {
   if (!g_liveShown) return;
-  std::fputs("\r\033[K", stdout);
-  std::fflush(stdout);
+  std::fputs("\r\033[K", g_out);
+  std::fflush(g_out);
   g_liveShown = false;
 }
 
@@ -47,33 +49,50 @@ class ConsoleMessageBox final : public platform::IMessageBox {
 
 }  // namespace
 
+void SeparateOutput() {
+  const int fd = dup(STDOUT_FILENO);
+  if (fd < 0) return;
+  FILE* out = fdopen(fd, "w");
+  if (!out) {
+    close(fd);
+    return;
+  }
+  std::fflush(stdout);
+  if (dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+    std::fclose(out);
+    return;
+  }
+  g_out = out;
+  g_outFd = fd;
+}
+
 void PrintLine(const QString& text) {
   std::lock_guard lock(g_outputMutex);
   ClearLiveLocked();
-  WriteUtf8(stdout, text);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  WriteUtf8(g_out, text);
+  std::fputc('\n', g_out);
+  std::fflush(g_out);
 }
 
 void PrintError(const QString& text) {
   std::lock_guard lock(g_outputMutex);
   ClearLiveLocked();
-  std::fflush(stdout);
+  std::fflush(g_out);
   WriteUtf8(stderr, QStringLiteral("torvane-cli: ") + text);
   std::fputc('\n', stderr);
   std::fflush(stderr);
 }
 
-bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool StdoutIsTerminal() { return isatty(g_outFd) == 1; }
 bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
 void PrintLive(const QString& text) {
   static const bool terminal = StdoutIsTerminal();
   if (!terminal) return;
   std::lock_guard lock(g_outputMutex);
-  std::fputs("\r\033[K", stdout);
-  WriteUtf8(stdout, text);
-  std::fflush(stdout);
+  std::fputs("\r\033[K", g_out);
+  WriteUtf8(g_out, text);
+  std::fflush(g_out);
   g_liveShown = true;
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "cli_fixture.h"
+#include "platform/ini_file.h"
 
 namespace cli_test {
 namespace {
@@ -49,10 +50,14 @@ TEST_F(CliUpdateTest, BringsTheDemoCardUpToDateAndASecondRunFetchesNothing) {
       {"TOYOTA", "V9.30"},       {"SAS_HONDA", "V2.10"}, {"TPMS", "V3.05"}};
   EXPECT_EQ(offered, expected);
 
+  // With logging on, the log's lines go to standard error and the JSON stays readable.
+  ASSERT_TRUE(platform::WritePrivateProfileString("LogFile", "CurrentSet", "1", home_ + "/Dovalink.cfg"));
   server_->ClearRequests();
   const CliRun update = Run({"update", kDemoSerial, "--drive", "T", "--json"});
   ASSERT_EQ(update.exitCode, 0) << update.err.toStdString() << update.out.toStdString();
+  EXPECT_FALSE(QDir(home_).entryList({"Log_Download_*"}).isEmpty());
   const QJsonObject outcome = Json(update).object();
+  ASSERT_FALSE(outcome.isEmpty()) << update.out.toStdString();
   EXPECT_EQ(outcome["status"].toString(), Text("FFFF04000004"));
   EXPECT_EQ(outcome["exitCode"].toInt(), 0);
   std::set<QString> installed;
