@@ -1,0 +1,119 @@
+#pragma once
+// Shared set-up of the user-information, feedback and print page tests: a program folder with
+// the build's text library, the devserver behind it, message boxes recorded instead of shown,
+// and the signed-in demo account in a MainContext.
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "platform/message_box.h"
+#include "service/my_soap.h"
+#include "service/records.h"
+#include "support/devserver_process.h"
+#include "support/program_folder.h"
+#include "text/text_library.h"
+#include "ui/fonts.h"
+#include "ui/main_context.h"
+
+namespace pages_test {
+
+struct ShownMessage {
+  QString text;
+  QString caption;
+  unsigned flags = 0;
+};
+
+// Records every message box and answers OK.
+class RecordedBoxes final : public platform::IMessageBox {
+ public:
+  RecordedBoxes() { platform::SetMessageBoxes(this); }
+  ~RecordedBoxes() override { platform::SetMessageBoxes(nullptr); }
+  int Show(const QString& text, const QString& caption, unsigned flags) override {
+    shown.push_back({text, caption, flags});
+    return platform::IDOK;
+  }
+  // The texts shown since the last Take.
+  QStringList Take() {
+    QStringList texts;
+    for (const ShownMessage& m : shown) texts << m.text;
+    shown.clear();
+    return texts;
+  }
+  std::vector<ShownMessage> shown;
+};
+
+// The main window as the pages see it: only the product ids are asked for.
+class FakeMainWindow final : public IMainWindow {
+ public:
+  void ReadCard(const QString&) override {}
+  std::optional<int> ProductIdOf(const QString& productName) const override {
+    ++productIdQueries;
+    const auto it = ids.find(productName);
+    return it == ids.end() ? std::nullopt : std::optional<int>(it->second);
+  }
+  CInstalledDlg* InstalledPage() override { return nullptr; }
+  void ProductSoftwareChanged(const QString&, const QString&) override {}
+
+  std::map<QString, int> ids;
+  mutable int productIdQueries = 0;
+};
+
+class AccountPagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const QString library = QStringLiteral(TORVANE_PROGRAM_DIR "/language/en_text.cbf");
+    ASSERT_TRUE(QFile::exists(library)) << "build the language_files target first";
+    QDir().mkpath(program_.File("language"));
+    ASSERT_TRUE(QFile::copy(library, program_.File("language/en_text.cbf")));
+    ResetTextLibraryForTests();
+    CreateUiFonts(LanguageForIndex(0));
+
+    ASSERT_TRUE(server_.Start()) << server_.Error().toStdString();
+    ASSERT_TRUE(server_.ConfigureProgramFolder(program_.Path()));
+
+    context_.signedIn = true;
+    context_.accountName = QString::fromLatin1(test_support::kDemoLogin);
+    context_.accountNameUtf8 = QByteArray(test_support::kDemoLogin);
+    context_.accountPassword = QString::fromLatin1(test_support::kDemoPassword);
+    context_.main = &main_;
+    LoadProducts();
+  }
+
+  // The account's tools as the main window loads them, with the product ids of the reply.
+  void LoadProducts() {
+    CMySoap soap;
+    soap.UserProductInfo(test_support::kDemoLogin);
+    ASSERT_EQ(soap.msgCode, 1) << soap.replyText.toStdString();
+    context_.products = ReadProductList(soap.GetMessage());
+    const QJsonArray list = QJsonDocument::fromJson(soap.GetMessage().toUtf8()).array();
+    for (const auto& value : list) {
+      const QJsonObject tool = value.toObject();
+      main_.ids[tool.value("product_name").toString()] = tool.value("product_id").toInt();
+    }
+  }
+
+  // Requests of one operation the devserver has seen since the last ClearRequests.
+  int CountRequests(const QString& operation) {
+    int count = 0;
+    for (const auto& value : server_.Requests(QStringLiteral("/webs/"))) {
+      QString action = value.toObject().value("soap_action").toString();
+      action.remove(QLatin1Char('"'));
+      if (action.endsWith(QLatin1Char('/') + operation)) ++count;
+    }
+    return count;
+  }
+
+  test_support::TempProgramFolder program_;
+  test_support::DevserverProcess server_;
+  RecordedBoxes boxes_;
+  FakeMainWindow main_;
+  MainContext context_;
+};
+
+}  // namespace pages_test
