@@ -169,9 +169,14 @@ uint32_t CArchiveReader::ReadCurrentEntry(int index) {
   entry.name = CleanEntryName(QString::fromUtf8(rawName));
   entry.attributes = EntryAttributes(info.version, info.external_fa);
   entry.isSymLink = IsUnixSymLink(info.version, info.external_fa);
-  const QDateTime dosTime = archive_util::DosTimeToUtc(info.tmu_date.tm_year, info.tmu_date.tm_mon,
-                                                      info.tmu_date.tm_mday, info.tmu_date.tm_hour,
-                                                      info.tmu_date.tm_min, info.tmu_date.tm_sec);
+  // Entries of one archive mostly share their DOS time; the local-time conversion is not free.
+  if (info.dosDate != lastDosDate_ || !lastDosTime_.isValid()) {
+    lastDosDate_ = info.dosDate;
+    lastDosTime_ = archive_util::DosTimeToUtc(info.tmu_date.tm_year, info.tmu_date.tm_mon,
+                                              info.tmu_date.tm_mday, info.tmu_date.tm_hour,
+                                              info.tmu_date.tm_min, info.tmu_date.tm_sec);
+  }
+  const QDateTime dosTime = lastDosTime_;
   entry.accessTime = entry.creationTime = entry.modificationTime = dosTime;
   const archive_util::ExtendedTimes times = archive_util::ParseExtendedTimestamp(rawExtra);
   if (times.modification) entry.modificationTime = *times.modification;

@@ -69,6 +69,8 @@ class CArchiveReader {
   ArchiveEntry cached_;
   bool cachedEncrypted_ = false;
   uint64_t cachedUncompressed_ = 0;
+  unsigned long lastDosDate_ = 0;
+  QDateTime lastDosTime_;
   QByteArray password_;         // always empty in this program
   std::unique_ptr<char[]> buffer_;
   QString root_;                // always empty in this program

@@ -38,9 +38,11 @@ bool RunInterrupted() { return StopRequested.load() != 0 || CardRemoved.load() !
 
 // Opens (creates anew) the output file the way the reader does: a link or a read-only file in
 // the way blocks the creation, and is dealt with by the forced removal.
-int CreateOutput(const QString& nativePath) {
+int CreateOutput(const QString& nativePath, QString* lastFolder) {
   const int slash = nativePath.lastIndexOf(QLatin1Char('/'));
-  if (slash > 0) QDir().mkpath(nativePath.left(slash));
+  if (slash > 0 && nativePath.left(slash) != *lastFolder) {
+    if (QDir().mkpath(nativePath.left(slash))) *lastFolder = nativePath.left(slash);
+  }
   const QByteArray encoded = QFile::encodeName(nativePath);
   struct stat existing {};
   if (lstat(encoded.constData(), &existing) == 0) {
@@ -60,16 +62,18 @@ bool WriteWithRetries(int fd, const char* data, size_t size) {
 
 EntryOutcome WriteEntry(unzFile zip, const unz_file_info64& info, const QString& target,
                         const QByteArray& password, char* buffer,
-                        archive_util::NativePathCache& paths) {
+                        archive_util::NativePathCache& paths, QString* lastFolder) {
   const QString native = paths.Resolve(target);
-  int fd = native.isEmpty() ? -1 : CreateOutput(native);
+  int fd = native.isEmpty() ? -1 : CreateOutput(native, lastFolder);
   for (int attempt = 1; fd < 0 && attempt < kWriteAttempts; ++attempt) {
     platform::Clock().Sleep(kWriteRetryWait);
-    fd = CreateOutput(native);
+    lastFolder->clear();
+    fd = CreateOutput(native, lastFolder);
   }
   if (fd < 0) {
     platform::Clock().Sleep(kWriteRetryWait);
     paths.Clear();
+    lastFolder->clear();
     return EntryOutcome::kWriteFailed;
   }
   const bool encrypted = (info.flag & 1) != 0;
@@ -149,19 +153,27 @@ int ExtractWithPassword(const QString& archivePath, const QString& destFolder,
   bool forcedRemovalTried = false;
   bool broken = false;
   archive_util::NativePathCache paths;
+  QString lastFolder;  // native folder most recently made sure of
 
   int moved = count > 0 ? unzGoToFirstFile(zip) : UNZ_END_OF_LIST_OF_FILE;
   while (moved == UNZ_OK && !RunInterrupted()) {
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-      broken = true;
-      break;
-    }
-    QByteArray rawName(static_cast<int>(info.size_filename), '\0');
-    if (unzGetCurrentFileInfo64(zip, &info, rawName.data(), info.size_filename, nullptr, 0, nullptr,
+    char nameBuffer[1024];
+    if (unzGetCurrentFileInfo64(zip, &info, nameBuffer, sizeof nameBuffer, nullptr, 0, nullptr,
                                 0) != UNZ_OK) {
       broken = true;
       break;
+    }
+    QByteArray rawName(nameBuffer, static_cast<int>(qMin<uLong>(info.size_filename,
+                                                                sizeof nameBuffer)));
+    // The name is never cut: a longer one is read again into a buffer of its size.
+    if (info.size_filename > sizeof nameBuffer) {
+      rawName.resize(static_cast<int>(info.size_filename));
+      if (unzGetCurrentFileInfo64(zip, &info, rawName.data(), info.size_filename, nullptr, 0,
+                                  nullptr, 0) != UNZ_OK) {
+        broken = true;
+        break;
+      }
     }
     const int nul = rawName.indexOf('\0');
     if (nul >= 0) rawName.truncate(nul);
@@ -193,7 +205,8 @@ int ExtractWithPassword(const QString& archivePath, const QString& destFolder,
         if (!native.isEmpty()) QDir().mkpath(native);
         if (topFolders) topFolders->insert(upper.section(QLatin1Char('\\'), 0, 0));
       } else {
-        const EntryOutcome outcome = WriteEntry(zip, info, target, passwordBytes, buffer, paths);
+        const EntryOutcome outcome = WriteEntry(zip, info, target, passwordBytes, buffer, paths,
+                                                &lastFolder);
         if (outcome == EntryOutcome::kBroken) {
           broken = true;
           break;
