@@ -1,0 +1,145 @@
+#pragma once
+// Shared set-up of the desktop-window tests: a program folder with the build's text library
+// and fonts, the devserver behind it, message boxes answered from a script, nested modal
+// dialogs driven by the test instead of their own event loop.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "platform/message_box.h"
+#include "platform/shell.h"
+#include "support/devserver_process.h"
+#include "support/program_folder.h"
+#include "text/text_library.h"
+#include "ui/controls/skin.h"
+#include "ui/fonts.h"
+#include "ui/modal.h"
+
+namespace desktop_test {
+
+struct Box {
+  QString text;
+  QString caption;
+  unsigned flags = 0;
+};
+
+// Records every message box; answers from a queue, then with `fallback`.
+class ScriptedBoxes final : public platform::IMessageBox {
+ public:
+  ScriptedBoxes() { platform::SetMessageBoxes(this); }
+  ~ScriptedBoxes() override { platform::SetMessageBoxes(nullptr); }
+  int Show(const QString& text, const QString& caption, unsigned flags) override {
+    shown.push_back({text, caption, flags});
+    if (answers.empty()) return fallback;
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  QStringList Texts() const {
+    QStringList texts;
+    for (const Box& box : shown) texts << box.text;
+    return texts;
+  }
+  QStringList Take() {
+    QStringList texts = Texts();
+    shown.clear();
+    return texts;
+  }
+  std::vector<Box> shown;
+  std::deque<int> answers;
+  int fallback = platform::IDOK;
+};
+
+// Nested dialogs go to `script` (which returns the dialog's result) instead of exec().
+class ScriptedModals {
+ public:
+  using Script = std::function<int(QDialog&)>;
+  ScriptedModals() {
+    SetModalRunner([this](QDialog& dialog) {
+      opened.push_back(dialog.metaObject()->className());
+      return script ? script(dialog) : int(QDialog::Rejected);
+    });
+  }
+  ~ScriptedModals() { SetModalRunner(nullptr); }
+  Script script;
+  QStringList opened;  // class names, in order
+};
+
+// Records shell hand-overs instead of starting programs.
+class RecordingShell final : public platform::IShell {
+ public:
+  struct Call {
+    QString verb, file, parameters, directory;
+    int show = 0;
+  };
+  RecordingShell() { platform::SetShell(this); }
+  ~RecordingShell() override { platform::SetShell(nullptr); }
+  bool Execute(const QString& verb, const QString& file, const QString& parameters,
+               const QString& directory, int show) override {
+    calls.push_back({verb, file, parameters, directory, show});
+    if (answers.empty()) return true;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  std::vector<Call> calls;
+  std::deque<bool> answers;
+};
+
+// Runs the GUI thread's events until `done` holds or the time is up. Waits for a worker or the
+// devserver, never for one of the program's fixed times.
+inline bool WaitUntil(const std::function<bool()>& done, int milliseconds = 30000) {
+  QDeadlineTimer deadline(milliseconds);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+inline QString LibraryFile() { return QStringLiteral(TORVANE_PROGRAM_DIR "/language/en_text.cbf"); }
+
+// A program folder with the text library; the devserver when `withServer`.
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(QFile::exists(LibraryFile())) << "build the language_files target first";
+    QDir().mkpath(program.File("language"));
+    ASSERT_TRUE(QFile::copy(LibraryFile(), program.File("language/en_text.cbf")));
+    ResetTextLibraryForTests();
+    CreateUiFonts(LanguageForIndex(0));
+    QDir().mkpath(program.File("Update"));
+  }
+
+  void StartServer() {
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    ASSERT_TRUE(server.ConfigureProgramFolder(program.Path()));
+  }
+
+  // SOAP actions the service received, oldest first.
+  QStringList ServiceOperations() {
+    QStringList operations;
+    for (const auto& value : server.Requests(QStringLiteral("/webs"))) {
+      QString action = value.toObject().value(QStringLiteral("soap_action")).toString();
+      action.remove(u'"');
+      operations << action.section(u'/', -1);
+    }
+    return operations;
+  }
+
+  test_support::TempProgramFolder program;
+  test_support::DevserverProcess server;
+  ScriptedBoxes boxes;
+  ScriptedModals modals;
+};
+
+}  // namespace desktop_test
