@@ -59,9 +59,12 @@ class CMySoap {
     AutoUpdate,
   };
 
+  // Reads replyText as a reply to operation into msgCode and message. Public so the reading
+  // can be checked on replies no service would send.
+  void ReadReply(Operation operation);
+
  private:
   int Call(Operation operation, const std::string& request);
-  void ReadReply(Operation operation);
 };
 
 // The operation's name on the wire ("UserLogin", "OEM_UserReg", ...).
