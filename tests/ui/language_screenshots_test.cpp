@@ -74,6 +74,13 @@ QString MissingGlyphs(const QString& text, const QFont& font) {
 }
 
 TEST(LanguageScreens, EveryTextHasItsGlyphsInTheLanguageFont) {
+  {
+    TempProgramFolder folder;
+    CreateUiFonts(Language());
+    // The check itself sees a character that no installed font draws.
+    EXPECT_FALSE(MissingGlyphs(QString::fromUcs4(U"a\U0010FFFDb"), UiFont16()).isEmpty());
+    EXPECT_TRUE(MissingGlyphs(QStringLiteral("Torvane"), UiFont16()).isEmpty());
+  }
   for (int index = 0; index < kLanguageCount; ++index) {
     const std::string prefix = LanguageTable()[index].prefix;
     TempProgramFolder folder;
@@ -118,6 +125,11 @@ TEST(LanguageScreens, RendersTheWindowsInEveryLanguage) {
       EXPECT_FALSE(SaveScreenshot(&main, "lang_" + code + "_userinfo").isEmpty());
       main.SelectTab(2);
       EXPECT_FALSE(SaveScreenshot(&main, "lang_" + code + "_feedback").isEmpty());
+      main.SelectTab(3);
+      EXPECT_FALSE(SaveScreenshot(&main, "lang_" + code + "_print").isEmpty());
+      main.SelectTab(0);
+      main.ShowInstalledSubTab();
+      EXPECT_FALSE(SaveScreenshot(&main, "lang_" + code + "_installed").isEmpty());
       main.WaitForCardRead();
     }
   }
