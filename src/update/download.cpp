@@ -23,8 +23,8 @@ namespace {
 
 constexpr int kAttempts = 10;
 constexpr std::chrono::milliseconds kAttemptWait{1000};
-// What the Windows library reports when a response lacks the asked-for header; kept so the
-// download log reads the same as the designed program's.
+// ERROR_HTTP_HEADER_NOT_FOUND, the number the Windows HTTP library gives for a missing header;
+// kept so download logs read as they did on Windows.
 constexpr int kErrorHttpHeaderNotFound = 12150;
 
 std::mutex g_fetchedMutex;

@@ -6,7 +6,7 @@
 
 namespace {
 
-// C's printf rounding (half to even on the binary value), as the figures were designed with.
+// C's printf rounding (half to even on the binary value), which QString::asprintf does not use.
 template <typename... Args>
 QString Printf(const char* format, Args... args) {
   char text[128];

@@ -50,7 +50,7 @@ TEST_F(DownloadPackageTest, FetchesEveryArchiveAndShowsSizesAndProgress) {
             qint64(first.size()));
   EXPECT_TRUE(clock.Waits().empty());
 
-  // The plain header block goes out as designed, and nothing asks for a range.
+  // The plain header block goes out line by line, and nothing asks for a range.
   for (const auto& request : mirror.Requests()) {
     EXPECT_EQ(request.range, "");
     EXPECT_EQ(request.headers.at("Accept"), "*/*");
