@@ -1,6 +1,7 @@
 #include "ui/forget_dlg.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "config/config.h"
@@ -18,8 +19,8 @@ namespace tk = text_keys;
 CForgetDlg::CForgetDlg(QWidget* parent) : CSkinDialog(parent, QSize(520, 470), false) {
   SetTitleText(Tx(tk::kForgetHeading));
 
-  auto* panel = new CFormPanel(this);
-  panel->setGeometry(20, kTitleBarHeight + 20, width() - 40, height() - kTitleBarHeight - 40);
+  panel_ = new CFormPanel(this);
+  auto* panel = panel_;
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(32, 26, 32, 26);
   layout->setSpacing(6);
@@ -80,6 +81,10 @@ void CForgetDlg::ShowStep(int step) {
   confirm_->setDefault(second);
   name_->setReadOnly(second);
   if (second) code_->setFocus();
+  // The window grows with the second step's fields.
+  setFixedSize(520, second ? 470 : 330);
+  panel_->setGeometry(20, kTitleBarHeight + 20, width() - 40, height() - kTitleBarHeight - 40);
+  CloseButton()->move(width() - 46, 2);
   update();
 }
 

@@ -5,7 +5,7 @@
 
 class CSkinEdit;
 class ClrButton;
-class CStaticEx;
+class QLabel;
 
 class CForgetDlg : public CSkinDialog {
   Q_OBJECT
@@ -29,7 +29,8 @@ class CForgetDlg : public CSkinDialog {
 
  private:
   int step_ = 0;
-  CStaticEx* note_ = nullptr;
+  QWidget* panel_ = nullptr;
+  QLabel* note_ = nullptr;
   CSkinEdit* name_ = nullptr;
   CSkinEdit* password_ = nullptr;
   CSkinEdit* code_ = nullptr;

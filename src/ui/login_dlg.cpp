@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "platform/window_message.h"
@@ -42,15 +43,13 @@ bool LoginDataUnverified(const QString& data) {
 CLoginDlg::CLoginDlg(QWidget* parent) : CSkinDialog(parent, QSize(950, 700), true) {
   SetTitleText(SelfUpdateToolName() + QStringLiteral("  ") + OwnClientVersion());
 
-  auto* panel = new CFormPanel(this);
-  panel->setGeometry(265, 120, 420, 500);
-  auto* layout = new QVBoxLayout(panel);
-  layout->setContentsMargins(40, 36, 40, 32);
-  layout->setSpacing(6);
+  SetBand(Tx(tk::kLoginHeading), Tx(tk::kLoginIntro));
 
-  layout->addWidget(form::Heading(panel, Tx(tk::kLoginHeading)));
-  layout->addWidget(form::Note(panel, Tx(tk::kLoginIntro)));
-  layout->addSpacing(18);
+  auto* panel = new CFormPanel(this);
+  panel->setGeometry(265, kTitleBarHeight + kBandHeight + 60, 420, 380);
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(40, 34, 40, 28);
+  layout->setSpacing(6);
 
   layout->addWidget(form::Label(panel, Tx(tk::kLoginName)));
   name_ = form::Edit(panel, 100);

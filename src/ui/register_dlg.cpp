@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "platform/paths.h"
@@ -18,6 +19,7 @@
 #include "ui/controls/static_ex.h"
 #include "ui/fonts.h"
 #include "ui/message_box_qt.h"
+#include "update/self_update.h"
 
 namespace tk = text_keys;
 
@@ -36,21 +38,20 @@ QString DraftPath() { return platform::NativePath(QString::fromLatin1(kRegisterD
 }  // namespace
 
 CRegisterDlg::CRegisterDlg(QWidget* parent) : CSkinDialog(parent, QSize(950, 700), false) {
-  SetTitleText(Tx(tk::kRegisterHeading));
+  SetTitleText(SelfUpdateToolName() + QStringLiteral("  ") + OwnClientVersion());
+  SetBand(Tx(tk::kRegisterHeading), Tx(tk::kRegisterIntro));
 
   auto* panel = new CFormPanel(this);
-  panel->setGeometry(40, kTitleBarHeight + 20, width() - 80, height() - kTitleBarHeight - 40);
+  const int top = kTitleBarHeight + kBandHeight + 20;
+  panel->setGeometry(40, top, width() - 80, height() - top - 20);
   auto* layout = new QVBoxLayout(panel);
-  layout->setContentsMargins(40, 28, 40, 28);
+  layout->setContentsMargins(40, 24, 40, 24);
   layout->setSpacing(6);
-  layout->addWidget(form::Heading(panel, Tx(tk::kRegisterHeading)));
-  layout->addWidget(form::Note(panel, Tx(tk::kRegisterIntro)));
-  layout->addSpacing(14);
 
   // Two columns: sign-in details on the left, contact details on the right.
   auto* grid = new QGridLayout;
   grid->setHorizontalSpacing(10);
-  grid->setVerticalSpacing(10);
+  grid->setVerticalSpacing(8);
   grid->setColumnMinimumWidth(3, 36);
   grid->setColumnStretch(2, 1);
   grid->setColumnStretch(6, 1);

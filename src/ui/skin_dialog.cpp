@@ -2,7 +2,10 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QLabel>
+#include <QLinearGradient>
 #include <QPainterPath>
+#include <algorithm>
 
 #include "ui/controls/clr_button.h"
 #include "ui/controls/skin.h"
@@ -40,6 +43,12 @@ void CSkinDialog::SetTitleText(const QString& title) {
   update(0, 0, width(), kTitleBarHeight);
 }
 
+void CSkinDialog::SetBand(const QString& heading, const QString& line) {
+  bandHeading_ = heading;
+  bandLine_ = line;
+  update(0, kTitleBarHeight, width(), kBandHeight);
+}
+
 void CSkinDialog::OnCloseButton() { reject(); }
 
 QRect CSkinDialog::ClientArea() const {
@@ -54,6 +63,27 @@ void CSkinDialog::PaintBackground(QPainter& painter) {
   const int right = (minimiseButton_ ? minimiseButton_->x() : closeButton_->x()) - 8;
   painter.drawText(QRect(10, 8, right - 10, kTitleBarHeight - 8), Qt::AlignLeft | Qt::AlignTop,
                    painter.fontMetrics().elidedText(title_, Qt::ElideRight, right - 10));
+
+  if (bandHeading_.isEmpty()) return;
+  const QRect band(0, kTitleBarHeight, width(), kBandHeight);
+  QLinearGradient shade(band.topLeft(), band.bottomLeft());
+  shade.setColorAt(0, skin::Slate().darker(150));
+  shade.setColorAt(1, skin::Charcoal());
+  painter.fillRect(band, shade);
+  const int icon = 60;
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawPixmap(QRect(40, band.top() + (kBandHeight - icon) / 2 - 2, icon, icon),
+                     skin::Png(skin::kAppIcon));
+  const int textLeft = 40 + icon + 20;
+  painter.setFont(UiFont32());
+  painter.setPen(Qt::white);
+  painter.drawText(QRect(textLeft, band.top() + 14, width() - textLeft - 40, 40),
+                   Qt::AlignLeft | Qt::AlignVCenter, bandHeading_);
+  painter.setFont(UiFont16());
+  painter.setPen(skin::Line());
+  painter.drawText(QRect(textLeft, band.top() + 56, width() - textLeft - 40, 24),
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(UiFont16()).elidedText(bandLine_, Qt::ElideRight, width() - textLeft - 40));
 }
 
 void CSkinDialog::paintEvent(QPaintEvent*) {
@@ -110,10 +140,12 @@ CStaticEx* Heading(QWidget* parent, const QString& text) {
   return label;
 }
 
-CStaticEx* Note(QWidget* parent, const QString& text) {
-  auto* label = new CStaticEx(text, parent);
+QLabel* Note(QWidget* parent, const QString& text) {
+  auto* label = new QLabel(text, parent);
   label->setFont(UiFont16());
-  label->SetTextColor(skin::Slate());
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, skin::Slate());
+  label->setPalette(palette);
   label->setWordWrap(true);
   return label;
 }
@@ -148,7 +180,8 @@ ClrButton* Button(QWidget* parent, const QString& caption) {
   auto* button = new ClrButton(caption, parent);
   button->SetStripImage(skin::kButtonDark);
   button->setFixedHeight(36);
-  button->setMinimumWidth(120);
+  // Wide enough for the caption on one line, in any language.
+  button->setMinimumWidth(std::max(120, QFontMetrics(UiFont20()).horizontalAdvance(caption) + 40));
   return button;
 }
 

@@ -11,6 +11,7 @@ class ClrButton;
 class CStaticEx;
 class CLabelEx;
 class CSkinEdit;
+class QLabel;
 class QPainter;
 
 class CSkinDialog : public QDialog {
@@ -22,6 +23,11 @@ class CSkinDialog : public QDialog {
 
   void SetTitleText(const QString& title);  // drawn in the title bar; also the window title
   QString TitleText() const { return title_; }
+  // The dark band below the title bar, as tall as the main window's tab strip, with the
+  // program's icon, a heading and a line under it: the large windows' header.
+  static constexpr int kBandHeight = 100;
+  void SetBand(const QString& heading, const QString& line);
+  QString BandHeading() const { return bandHeading_; }
 
   ClrButton* CloseButton() const { return closeButton_; }
   ClrButton* MinimiseButton() const { return minimiseButton_; }
@@ -43,6 +49,8 @@ class CSkinDialog : public QDialog {
 
  private:
   QString title_;
+  QString bandHeading_;
+  QString bandLine_;
   ClrButton* closeButton_ = nullptr;
   ClrButton* minimiseButton_ = nullptr;
   std::optional<QPoint> dragOffset_;
@@ -61,7 +69,7 @@ class CFormPanel : public QWidget {
 // Building blocks of the forms, in the fonts and colours every dialog uses.
 namespace form {
 CStaticEx* Heading(QWidget* parent, const QString& text);  // UiFont32
-CStaticEx* Note(QWidget* parent, const QString& text);     // UiFont16, grey, word-wrapped
+QLabel* Note(QWidget* parent, const QString& text);        // UiFont16, grey, word-wrapped
 CStaticEx* Label(QWidget* parent, const QString& text);    // UiFont16, ink
 CSkinEdit* Edit(QWidget* parent, int maxLength = 0);       // UiFont16, 30 pixels high
 CLabelEx* Link(QWidget* parent, const QString& text);      // UiFont16 hyperlink

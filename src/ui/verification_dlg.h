@@ -6,7 +6,7 @@
 
 class CSkinEdit;
 class ClrButton;
-class CStaticEx;
+class QLabel;
 
 class CSubmitVerificationDlg : public CSkinDialog {
   Q_OBJECT
@@ -27,7 +27,7 @@ class CSubmitVerificationDlg : public CSkinDialog {
 
  private:
   QString loginName_;
-  CStaticEx* intro_ = nullptr;
+  QLabel* intro_ = nullptr;
   CSkinEdit* code_ = nullptr;
   ClrButton* submit_ = nullptr;
 };
