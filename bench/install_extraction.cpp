@@ -6,6 +6,7 @@
 //   install_extraction [--work DIR] [--entries N] [--kib K] [--per-folder F] [--runs R]
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -62,6 +63,23 @@ int Run(const QString& program, const QStringList& args, const QString& folder) 
   process.start(program, args);
   if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit) return -1;
   return process.exitCode();
+}
+
+// Both programs must have written the same tree: same files, same bytes.
+bool SameTree(const QString& a, const QString& b) {
+  QStringList filesA, filesB;
+  for (const auto& [root, files] : {std::pair{a, &filesA}, std::pair{b, &filesB}}) {
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) files->append(QDir(root).relativeFilePath(it.next()));
+    files->sort();
+  }
+  if (filesA != filesB) return false;
+  for (const QString& name : filesA) {
+    QFile fa(a + "/" + name), fb(b + "/" + name);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return false;
+    if (fa.readAll() != fb.readAll()) return false;
+  }
+  return !filesA.isEmpty();
 }
 
 double Median(std::vector<double> values) {
@@ -178,6 +196,10 @@ int main(int argc, char** argv) {
       } else {
         runOurs();
         runUnzip();
+      }
+      if (run == 0 && !SameTree(unzipOut + "/EPB", ourOut + "/Scan/EPB")) {
+        std::fprintf(stderr, "%s: the trees differ\n", results[k].name);
+        return 1;
       }
     }
   }
