@@ -62,10 +62,7 @@ class ConsolePage final : public IUpdatePage {
   void FocusList() override {}
   void EnsureRowVisible(int) override {}
   void Redraw() override {}
-  void ProductSoftwareChanged(const QString&, const QString& make) override {
-    std::lock_guard lock(mutex_);
-    changedMake_ = make;
-  }
+  void ProductSoftwareChanged(const QString&, const QString&) override {}
 
   // Progress texts are printed as they come while a run is shown.
   void SetEcho(bool echo) {
@@ -81,7 +78,6 @@ class ConsolePage final : public IUpdatePage {
   const QString login_;
   mutable std::mutex mutex_;
   QString status_;
-  QString changedMake_;
   bool echo_ = false;
   const QString downloading_ = Tx("FF0400000016");
 };
@@ -155,7 +151,9 @@ class ConsoleList final : public IUpdateList {
   QString LiveLine() const {
     std::lock_guard lock(mutex_);
     const auto it = reports_.find(active_);
-    return it == reports_.end() ? QString() : LineOf(active_, it->second, true);
+    // Between percentages the row's status lines say it all.
+    if (it == reports_.end() || it->second.progress.isEmpty()) return QString();
+    return LineOf(active_, it->second, true);
   }
 
  private:

@@ -90,10 +90,14 @@ void PrintLive(const QString& text) {
   static const bool terminal = StdoutIsTerminal();
   if (!terminal) return;
   std::lock_guard lock(g_outputMutex);
+  static QString shown;
+  if (g_liveShown && text == shown) return;
+  if (!g_liveShown && text.isEmpty()) return;
   std::fputs("\r\033[K", g_out);
   WriteUtf8(g_out, text);
   std::fflush(g_out);
-  g_liveShown = true;
+  shown = text;
+  g_liveShown = !text.isEmpty();
 }
 
 void ClearLive() {
