@@ -66,6 +66,11 @@ inline constexpr char kMainInstalledSubTab[] = "FFEE03000002";
 inline constexpr char kInstallArchiveDamaged[] = "FFEE04000040";  // + blank line + archive path
 
 // --- 05 installed-software page ---
+inline constexpr char kInstalledColumnNumber[] = "FFEE05000001";
+inline constexpr char kInstalledColumnName[] = "FFEE05000002";
+inline constexpr char kInstalledColumnVersion[] = "FFEE05000003";
+inline constexpr char kInstalledColumnLanguages[] = "FFEE05000004";
+inline constexpr char kInstalledDelete[] = "FFEE05000005";  // the delete button
 
 // --- 06 user information ---
 // Field labels, also the labels of the user block of a printed job.
