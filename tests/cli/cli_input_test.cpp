@@ -195,14 +195,20 @@ TEST_F(CliInputTest, CtrlCStopsTheRunAsTheStopButtonDoes) {
   Login();
   SlowMirror(*server_);
   bool sent = false;
+  int secondRun = -1;
   const CliRun run = Run({"update", kDemoSerial, "--drive", "T"}, {},
                          [&](QProcess& process, const QString& out) {
                            if (!sent && out.contains("1/6")) {
+                             // Meanwhile a deletion on the same program folder is refused
+                             // at once: the update holds the single instance.
+                             secondRun = Run({"delete", "T", "EOBD"}).exitCode;
                              sent = true;
                              ::kill(static_cast<pid_t>(process.processId()), SIGINT);
                            }
                          });
   ASSERT_TRUE(sent);
+  EXPECT_EQ(secondRun, 3);
+  EXPECT_TRUE(QFileInfo::exists(card_ + "/Scan/Make/EOBD/version.txt"));
   EXPECT_EQ(run.exitCode, 8) << run.err.toStdString();
   EXPECT_TRUE(run.out.contains(Text("FFEE09000019"))) << run.out.toStdString();
   EXPECT_TRUE(run.out.trimmed().endsWith(Text("FFFF04000005"))) << run.out.toStdString();
