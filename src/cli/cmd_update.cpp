@@ -19,6 +19,7 @@
 #include "card/inventory.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "platform/crash_report.h"
 #include "platform/drive_watcher.h"
 #include "platform/paths.h"
 #include "text/text_keys.h"
@@ -458,6 +459,7 @@ int RunUpdate(const QStringList& args) {
     }
   }
   RefreshDownloadBase();
+  platform::InstallCrashReportWriter();
   LoadMakeAliases();
   LoadArchiveSizes();
   s.catalogue.RequestSoftwareChange(s.serial, ticked);
