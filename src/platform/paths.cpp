@@ -12,8 +12,10 @@
 namespace platform {
 namespace {
 
-std::mutex g_drivesMutex;
-std::map<QChar, QString> g_drives;
+// Never destroyed: the drive table of drives.cpp removes its letters from its own destructor,
+// and the order of static destruction across files is not fixed.
+std::mutex& g_drivesMutex = *new std::mutex;
+std::map<QChar, QString>& g_drives = *new std::map<QChar, QString>;
 
 QChar NormalLetter(QChar letter) { return letter.toUpper(); }
 
