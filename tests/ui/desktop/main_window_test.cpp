@@ -311,6 +311,16 @@ TEST_F(MainWindowTest, DrivesComingAndGoingAreNoticed) {
   EXPECT_TRUE(WaitUntil([&] { return main->Context().drives.isEmpty(); }));
 }
 
+TEST_F(MainWindowTest, ADriveWatchThatCannotStartIsReportedOnce) {
+  platform::SetDriveSources({program.File("missing/mountinfo"), program.File("sys"),
+                             program.File("missing/cards.cfg")});
+  CDovalinkDlg main;
+  main.SetSignIn({}, {});
+  main.RunFirstScan();
+  EXPECT_EQ(boxes.Take(), QStringList{Tx("FFFF03000000")});
+  EXPECT_TRUE(main.PagesCreated());
+}
+
 TEST_F(MainWindowTest, ASmallVolumeEmptiesTheDownloadCache) {
   struct Case {
     std::optional<qint64> freeMiB;
