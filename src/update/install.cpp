@@ -313,7 +313,9 @@ int InstallPackageArchives(IUpdateList* updateList, const QString& destFolder, b
     }
     if (outcome == ArchiveOutcome::kStopped) return INSTALL_STOPPED;
     if (outcome == ArchiveOutcome::kFailed) return INSTALL_FAILED;
-    ClearUndoFlag(destFolder);
+    // The flag goes only with the package's last archive: cut short between two archives (one
+    // language written, the next not), the folder holds a mixture that must be offered again.
+    if (&archive == &archives.back()) ClearUndoFlag(destFolder);
     platform::Clock().Sleep(kWaitAfterArchive);
   }
   platform::Clock().Sleep(kWaitAfterPackage);

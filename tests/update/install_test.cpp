@@ -215,6 +215,23 @@ TEST_F(InstallTest, BrokenArchivesFailTheInstallationAndKeepTheFlag) {
   EXPECT_EQ(clock.CountOf(milliseconds(1000)), 0);
 }
 
+TEST_F(InstallTest, AnExceptionInsideAnArchiveFailsTheInstallation) {
+  const QString zip = Zip("x.zip", {test_zip::File("EPB/a", "a"), test_zip::File("EPB/b", "b"),
+                                    test_zip::File("EPB/c", "c")});
+  int progress = 0;
+  list.onSetText = [&](int, int, const QString& text) {
+    if (text != Label() && ++progress == 2) throw std::runtime_error("list gone");
+  };
+  EXPECT_EQ(Install(W("Scan\\EPB"), {zip, Zip("y.zip", {test_zip::File("EPB/d", "d")})}),
+            INSTALL_FAILED);
+  list.onSetText = nullptr;
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, DamagedText(zip));
+  EXPECT_TRUE(IsUndoFlagSet(W("Scan\\EPB")));
+  EXPECT_FALSE(Exists(Card("Scan/EPB/c")));
+  EXPECT_FALSE(Exists(Card("Scan/EPB/d")));
+}
+
 TEST_F(InstallTest, HostileNamesNeverLeaveThePackageFolder) {
   ASSERT_TRUE(test_zip::WriteFile(Outside("x"), "untouched"));
   const QString zip = Zip("h.zip", {test_zip::File("..\\..\\..\\outside\\x", "1"),
@@ -269,7 +286,10 @@ TEST_F(InstallTest, StopOrCardRemovalMidArchiveLeavesTheFlag) {
   }
 }
 
-TEST_F(InstallTest, FlagIsClearedBetweenArchivesAndSetWhileOneIsWritten) {
+// A package of several archives (one per language) is finished only with its last archive:
+// cut short in the wait between two, it holds the new files of one language and the old of
+// the next, so the flag stays until the last archive is written.
+TEST_F(InstallTest, FlagStaysUntilTheLastArchiveIsWritten) {
   const QString first = Zip("1.zip", {test_zip::File("EPB/a", "a"), test_zip::File("EPB/b", "b")});
   const QString second = Zip("2.zip", {test_zip::File("EPB/c", "c")});
   std::vector<bool> flagged;
@@ -278,7 +298,8 @@ TEST_F(InstallTest, FlagIsClearedBetweenArchivesAndSetWhileOneIsWritten) {
   };
   int archivesDone = 0;
   std::vector<bool> between;
-  // The wait after each archive is where the flag must be gone.
+  std::function<void()> afterFirst;
+  // The wait after each archive: the flag is gone only after the last.
   struct WatchingClock : FakeClock {
     std::function<void(milliseconds)> onSleep;
     void Sleep(milliseconds d) override {
@@ -290,13 +311,26 @@ TEST_F(InstallTest, FlagIsClearedBetweenArchivesAndSetWhileOneIsWritten) {
     if (d == milliseconds(1000)) {
       ++archivesDone;
       between.push_back(IsUndoFlagSet(W("Scan\\EPB")));
+      if (archivesDone == 1 && afterFirst) afterFirst();
     }
   };
   EXPECT_EQ(Install(W("Scan\\EPB"), {first, second}), INSTALL_DONE);
   list.onSetText = nullptr;
   EXPECT_EQ(archivesDone, 2);
-  EXPECT_EQ(between, std::vector<bool>({false, false}));
+  EXPECT_EQ(between, std::vector<bool>({true, false}));
   EXPECT_EQ(flagged, std::vector<bool>({true, true, true}));
+
+  // Stopped or card pulled in that wait: the package stays marked.
+  for (std::atomic<int>* flag : {&StopRequested, &CardRemoved}) {
+    ResetRunFlags();
+    archivesDone = 0;
+    between.clear();
+    afterFirst = [flag] { flag->store(1); };
+    EXPECT_EQ(Install(W("Scan\\EPB"), {first, second}), INSTALL_STOPPED);
+    EXPECT_TRUE(IsUndoFlagSet(W("Scan\\EPB")));
+    EXPECT_FALSE(Exists(Card("Scan/EPB/c")));
+  }
+  ResetRunFlags();
 }
 
 TEST_F(InstallTest, FriendListRemovesOnlyFoldersOnTheCard) {
