@@ -212,6 +212,9 @@ class Expected:
     def allowed_change(self, path):
         """Inside a package of the run, or a folder on the way to one."""
         upper = path.replace(os.sep, "/").upper()
+        # The operating software's undo flag lives on the card root.
+        if upper == "KS_UNDO_FLAG.TXT" and "OS-SOFTWARE" in self.versions:
+            return True
         if any(self.owns(name, path) for name in self.versions):
             return True
         return any(f.upper().startswith(upper + "/") for f in self.folders.values() if f)
@@ -244,6 +247,8 @@ def check_card(env, expected, before, problems, complete=False):
         return
     for name in expected.versions:
         listed = inventory.get(name)
+        if name == "OS-SOFTWARE" and listed and listed.get("version") == "V0.90":
+            listed = None  # what the inventory says of a system it takes as not installed
         untouched = all(before.get(p) == after.get(p) for p in set(before) | set(after)
                         if expected.owns(name, p))
         if expected.complete(name, after, env.card):
@@ -379,10 +384,17 @@ def take_card_away(env):
 
 
 def put_card_back(env):
+    """Puts the card back; answers what the run wrote at the card's place while it was away."""
+    written = []
+    if os.path.exists(env.away) and os.path.exists(env.card):
+        for root, dirs, files in os.walk(env.card):
+            written += [os.path.relpath(os.path.join(root, n), env.card) for n in dirs + files]
+        shutil.rmtree(env.card)
     if os.path.exists(env.away):
         os.chmod(env.away, 0o755)
         os.rename(env.away, env.card)
     env.cards_cfg(True)
+    return written
 
 
 def new_files(env, since):
@@ -446,7 +458,11 @@ def campaign_install(env, expected, runs, rng, figures, problems_out, clean_seco
         problems = []
         if code == -999:
             problems.append("run did not end within %d s" % RUN_TIMEOUT)
-        put_card_back(env)
+        written = put_card_back(env)
+        if written:
+            counted(figures, "runs writing where the card had been")
+            problems.append("written where the card had been, after it was taken away: "
+                            + ", ".join(sorted(written)[:6]))
         check_card(env, expected, before, problems)
         second_run(env, expected, problems)
         report(run, {"entry": target, "removed after": state["at"]}, code, problems, problems_out)
