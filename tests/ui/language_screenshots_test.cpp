@@ -1,6 +1,6 @@
 // The client in the shipped languages: every text of every library has its glyphs in that
-// language's user-interface font (no boxes), and the sign-in, registration and main windows
-// are rendered in every language into build/screenshots/lang_<code>_<window>.png for a look
+// language's user-interface font (no boxes), and the sign-in, password, registration and main
+// windows are rendered in every language into build/screenshots/lang_<code>_<window>.png for a look
 // at cut or overlapping texts.
 #include <QFile>
 #include <QFontMetrics>
@@ -18,9 +18,11 @@
 #include "ui/controls/clr_button.h"
 #include "ui/dovalink_dlg.h"
 #include "ui/fonts.h"
+#include "ui/forget_dlg.h"
 #include "ui/login_dlg.h"
 #include "ui/register_dlg.h"
 #include "ui/screenshot.h"
+#include "ui/verification_dlg.h"
 
 namespace {
 
@@ -115,6 +117,17 @@ TEST(LanguageScreens, RendersTheWindowsInEveryLanguage) {
     {
       CRegisterDlg registration;
       EXPECT_FALSE(SaveScreenshot(&registration, "lang_" + code + "_register").isEmpty());
+    }
+    {
+      CForgetDlg forget;
+      EXPECT_FALSE(SaveScreenshot(&forget, "lang_" + code + "_forget").isEmpty());
+      forget.ShowStep(1);
+      EXPECT_FALSE(SaveScreenshot(&forget, "lang_" + code + "_forget_code").isEmpty());
+    }
+    {
+      CSubmitVerificationDlg verification;
+      verification.SetLoginName(QStringLiteral("mechanic42"));
+      EXPECT_FALSE(SaveScreenshot(&verification, "lang_" + code + "_verify").isEmpty());
     }
     {
       CDovalinkDlg main;
