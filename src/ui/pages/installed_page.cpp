@@ -87,6 +87,7 @@ CInstalledDlg::CInstalledDlg(MainContext& context, QWidget* parent)
 
 CInstalledDlg::~CInstalledDlg() {
   if (worker_.joinable()) worker_.join();
+  list_->model()->disconnect(this);  // the list goes after this part of the object
 }
 
 void CInstalledDlg::Layout() {

@@ -138,6 +138,10 @@ CUpdateDlg::CUpdateDlg(MainContext& context, QWidget* parent, ICatalogueService*
   connect(list_->model(), &QAbstractItemModel::dataChanged, this, [this] {
     if (running_) UpdateRunProgress();
   });
+  // A list built anew starts without the last run's progress.
+  connect(list_->model(), &QAbstractItemModel::modelReset, this, [this] {
+    if (!running_) progress_->setValue(0);
+  });
   // While a run uses the rows, the user's clicks and keys leave them alone; scrolling stays.
   list_->viewport()->installEventFilter(this);
   list_->Header()->viewport()->installEventFilter(this);
@@ -153,6 +157,11 @@ CUpdateDlg::CUpdateDlg(MainContext& context, QWidget* parent, ICatalogueService*
 
 CUpdateDlg::~CUpdateDlg() {
   runWatch_.stop();
+  // The child controls outlive this part of the object: they must not call back into it.
+  list_->model()->disconnect(this);
+  list_->viewport()->removeEventFilter(this);
+  list_->Header()->viewport()->removeEventFilter(this);
+  list_->removeEventFilter(this);
   if (job_ && !job_->Finished()) {
     // The window goes while a run is active: stop it and let its threads end. A message box
     // asked for by a worker is shown meanwhile, so keep the events going.

@@ -4,6 +4,7 @@
 #include <QComboBox>
 
 #include "support/zip_builder.h"
+#include "ui/dovalink_dlg.h"
 #include "ui/controls/gradient_progress.h"
 #include "ui/controls/skin_edit.h"
 #include "ui/controls/static_ex.h"
@@ -355,6 +356,53 @@ TEST_F(UpdatePageTest, NewerClientIsHandedToTheUpdaterAndTheWindowCloses) {
   EXPECT_EQ(UpdateInProgress.load(), 0);
   EXPECT_EQ(CardVersions(), before);  // the client's own package never goes onto the card
   EXPECT_TRUE(QFile::exists(program_.File("Update/UPDATETOOLS_V9.00_20250101_EN.zip")));
+}
+
+
+TEST_F(UpdatePageTest, TheMainWindowRunsAnUpdateAndADeletionFromSignIn) {
+  BuildCard(kMx808Card);
+  CDovalinkDlg main;
+  main.SetFreeSpaceQuery([](const QString&) { return std::optional<qint64>(qint64(1) << 40); });
+  main.SetSignIn("demo", "demo123", "demo");
+  main.show();
+  main.RunFirstScan();
+  main.WaitForCardRead();
+  CUpdateDlg* page = main.UpdatePage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->List()->RowCount() == 6; }, 20000));
+  EXPECT_EQ(page->ProductSelector()->currentText(), test_support::kDemoMx808Serial);
+
+  QSignalSpy ended(page, &CUpdateDlg::RunEnded);
+  page->Button()->click();
+  ASSERT_TRUE(page->IsRunning());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 120000));
+  EXPECT_EQ(page->Status()->text(), Tx("FFFF04000004"));
+  EXPECT_EQ(page->List()->RowCount(), 0);
+  EXPECT_EQ(UpdateInProgress.load(), 0);
+
+  // The installed page of the main window follows the run; a deletion reads the card again.
+  main.ShowInstalledSubTab();
+  CInstalledDlg* installed = main.InstalledPageWidget();
+  ASSERT_EQ(installed->List()->RowCount(), 6);
+  SaveScreenshot(&main, "installed_page_main_window");
+  int toyota = -1;
+  for (int row = 0; row < installed->List()->RowCount(); ++row) {
+    if (installed->List()->ItemText(row, 1) == "TOYOTA") toyota = row;
+  }
+  ASSERT_GE(toyota, 0);
+  installed->List()->ClickCell(toyota, 1);
+  installed->DeleteButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return boxes_.Texts().contains(Tx("FFFF08000000")); }, 60000));
+  main.WaitForCardRead();
+  QApplication::processEvents();
+  EXPECT_EQ(CardVersions().count("TOYOTA"), 0u);
+  EXPECT_EQ(installed->List()->RowCount(), 5);
+  // TOYOTA is offered again.
+  main.ShowUpdateSubTab();
+  ASSERT_EQ(page->List()->RowCount(), 1);
+  EXPECT_EQ(page->List()->ItemText(0, kColumnName), "TOYOTA");
+  EXPECT_EQ(page->Progress()->value(), 0);  // the new list starts afresh
+  SaveScreenshot(&main, "update_page_main_window");
 }
 
 }  // namespace
