@@ -134,6 +134,26 @@ TEST_F(ArchiveReaderTest, ExtractsFilesFoldersTimesAndReadOnlyAttribute) {
   EXPECT_FALSE(QFileInfo(Card("Scan/EPB/ro.txt")).permissions() & QFile::WriteOwner);
 }
 
+// The card taken away between two entries: its folder tree is not made again where it was.
+TEST_F(ArchiveReaderTest, AGoneCardIsNotRecreated) {
+  const QString zip = Update("gone.zip");
+  ASSERT_TRUE(test_zip::WriteZip(zip, {test_zip::File("EPB/a.txt", "a"),
+                                       test_zip::Folder("EPB/deep/"),
+                                       test_zip::File("EPB/deep/b.txt", "b")}));
+  ArchiveHandle* handle = OpenArchive(zip);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(ExtractEntry(handle, 0, W("Scan\\EPB\\a.txt")), AR_OK);
+  ASSERT_TRUE(QDir().rename(Card(), Card() + ".away"));
+  EXPECT_EQ(ExtractEntry(handle, 1, W("Scan\\EPB\\deep\\")), AR_NOFILE);
+  EXPECT_EQ(ExtractEntry(handle, 2, W("Scan\\EPB\\deep\\b.txt")), AR_NOFILE);
+  EXPECT_FALSE(Exists(Card()));
+  // Back again: the same handle writes on.
+  ASSERT_TRUE(QDir().rename(Card() + ".away", Card()));
+  EXPECT_EQ(ExtractEntry(handle, 2, W("Scan\\EPB\\deep\\b.txt")), AR_OK);
+  EXPECT_EQ(CloseArchive(handle), AR_OK);
+  EXPECT_EQ(Read(Card("Scan/EPB/deep/b.txt")), "b");
+}
+
 TEST_F(ArchiveReaderTest, EncryptedEntryAsksForThePasswordInsteadOfWritingCiphertext) {
   ASSERT_TRUE(test_zip::WriteFile(Update("src/EPB/secret.txt"), "hidden text"));
   ASSERT_EQ(test_zip::Run("zip", {"-q", "-r", "-P", "pw", update_ + "/enc.zip", "EPB"},
