@@ -75,9 +75,9 @@ QString WideFromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-UiFontSpec UiFontSpecFor(int height) {
-  UiFontSpec spec;
-  spec.face = Language().fontFace;
-  spec.height = height;
-  return spec;
+UiFontDescription UiFontFor(int height) {
+  UiFontDescription item;
+  item.face = Language().fontFace;
+  item.height = height;
+  return item;
 }

@@ -36,10 +36,10 @@ QString WideFromUtf8(const std::string& text);
 // The four user-interface fonts, as data: the desktop client makes the real fonts from them.
 // All share the language's face, weight 400, no italic, underline or strike-out; only the
 // cell height differs.
-struct UiFontSpec {
+struct UiFontDescription {
   QString face;
   int height = 16;
   int weight = 400;
 };
 constexpr int kUiFontHeights[4] = {16, 20, 24, 32};
-UiFontSpec UiFontSpecFor(int height);  // face from Language()
+UiFontDescription UiFontFor(int height);  // face from Language()

@@ -34,7 +34,7 @@ TEST(Language, SettingsFollowTheConfiguredIndex) {
     EXPECT_EQ(info.fontFace, QString::fromLatin1(c.font)) << c.index;
     EXPECT_EQ(info.prefix, c.prefix) << c.index;
     for (int height : kUiFontHeights) {
-      const UiFontSpec font = UiFontSpecFor(height);
+      const UiFontDescription font = UiFontFor(height);
       EXPECT_EQ(font.face, info.fontFace);
       EXPECT_EQ(font.height, height);
       EXPECT_EQ(font.weight, 400);

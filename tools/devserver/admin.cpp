@@ -76,7 +76,7 @@ void AddAdminRoutes(httplib::Server& http, Store& store, Faults& faults, Outbox&
         rules.push_back(FaultRuleFromJson(body));
       }
     } else {
-      rules.push_back(ParseFaultSpec(req.body));
+      rules.push_back(ParseFaultRule(req.body));
     }
     json set = json::array();
     for (auto& r : rules) {

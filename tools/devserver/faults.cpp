@@ -70,9 +70,9 @@ void Apply(FaultRule& rule, const std::string& key, const std::string& value) {
 
 }  // namespace
 
-FaultRule ParseFaultSpec(const std::string& spec) {
+FaultRule ParseFaultRule(const std::string& item) {
   FaultRule rule;
-  std::stringstream parts(spec);
+  std::stringstream parts(item);
   std::string part;
   while (std::getline(parts, part, ',')) {
     if (part.empty()) continue;

@@ -43,7 +43,7 @@ struct FaultDecision {
 // "path=/mirror/,refuse=3,status=503,status_times=2,rate=20000,cut=1000,cut_times=1,
 //  ignore_range=1,gzip=1,soap_fault=1.2,omit_result=1" (the keys of the JSON form).
 // Throws std::invalid_argument.
-FaultRule ParseFaultSpec(const std::string& spec);
+FaultRule ParseFaultRule(const std::string& item);
 FaultRule FaultRuleFromJson(const nlohmann::json& json);  // throws std::invalid_argument
 nlohmann::json ToJson(const FaultRule& rule);
 

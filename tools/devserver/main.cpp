@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
 
   devserver::Faults faults;
   try {
-    for (const auto& spec : parser.values(faultOption)) {
-      faults.Set(devserver::ParseFaultSpec(spec.toStdString()));
+    for (const auto& item : parser.values(faultOption)) {
+      faults.Set(devserver::ParseFaultRule(item.toStdString()));
     }
   } catch (const std::exception& e) {
     return Fail(e.what());

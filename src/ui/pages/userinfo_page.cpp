@@ -31,7 +31,7 @@ enum : int {
   kZip = 1049,
 };
 
-struct FieldSpec {
+struct FieldPlace {
   int id;
   const char* label;
   bool required;
@@ -39,7 +39,7 @@ struct FieldSpec {
   int row;
 };
 
-constexpr FieldSpec kFields[] = {
+constexpr FieldPlace kFields[] = {
     {kAccount, text_keys::kUserAccount, false, 0, 0},
     {kFirst, text_keys::kUserFirstName, true, 0, 1},
     {kMiddle, text_keys::kUserMiddleName, false, 0, 2},
@@ -64,8 +64,8 @@ constexpr int kEditOffset = 175;
 constexpr int kEditWidth = 250;
 constexpr int kMarkerSize = 16;
 
-QPoint FieldOrigin(const FieldSpec& spec) {
-  return QPoint(kColumnLeft[spec.column], kTop + spec.row * kRowStep);
+QPoint FieldOrigin(const FieldPlace& item) {
+  return QPoint(kColumnLeft[item.column], kTop + item.row * kRowStep);
 }
 
 }  // namespace
@@ -73,9 +73,9 @@ QPoint FieldOrigin(const FieldSpec& spec) {
 CUserinfoDlg::CUserinfoDlg(MainContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
   setAttribute(Qt::WA_OpaquePaintEvent);
-  for (const FieldSpec& spec : kFields) {
-    const QPoint origin = FieldOrigin(spec);
-    auto* label = new CStaticEx(Tx(spec.label), this);
+  for (const FieldPlace& item : kFields) {
+    const QPoint origin = FieldOrigin(item);
+    auto* label = new CStaticEx(Tx(item.label), this);
     label->setFont(UiFont16());
     label->SetTextColor(skin::Ink());
     label->setGeometry(origin.x() + kLabelOffset, origin.y(), kLabelWidth, kFieldHeight);
@@ -84,11 +84,11 @@ CUserinfoDlg::CUserinfoDlg(MainContext& context, QWidget* parent)
     edit->setGeometry(origin.x() + kEditOffset, origin.y(), kEditWidth, kFieldHeight);
     // The account name is the sign-in's; the e-mail is never sent, so it is not offered for
     // editing either.
-    if (spec.id == kAccount || spec.id == kEmail) {
+    if (item.id == kAccount || item.id == kEmail) {
       edit->setReadOnly(true);
       edit->setFocusPolicy(Qt::ClickFocus);  // the tab order starts at the first name
     }
-    fields_.push_back(FieldSlot{spec.id, edit, spec.required});
+    fields_.push_back(FieldSlot{item.id, edit, item.required});
   }
   save_ = new ClrButton(Tx(text_keys::kUserSave), this);
   save_->SetStripImage(skin::kButtonDark);
@@ -118,9 +118,9 @@ void CUserinfoDlg::paintEvent(QPaintEvent*) {
   painter.drawText(QRect(kColumnLeft[0], 22, width() - 2 * kColumnLeft[0], 36),
                    Qt::AlignLeft | Qt::AlignVCenter, Tx(text_keys::kUserHeading));
   const QPixmap marker = skin::Png(skin::kMarker);
-  for (const FieldSpec& spec : kFields) {
-    if (!spec.required) continue;
-    const QPoint origin = FieldOrigin(spec);
+  for (const FieldPlace& item : kFields) {
+    if (!item.required) continue;
+    const QPoint origin = FieldOrigin(item);
     painter.drawPixmap(QRect(origin.x(), origin.y() + (kFieldHeight - kMarkerSize) / 2,
                              kMarkerSize, kMarkerSize),
                        marker);
