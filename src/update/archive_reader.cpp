@@ -19,14 +19,6 @@
 
 namespace {
 
-// A card taken away must not come back as a folder tree where it was mounted (the PC's own
-// disk): below a drive letter, folders are made only while the drive's root folder is there.
-bool DriveRootGone(const QString& windowsPath) {
-  if (windowsPath.size() < 2 || windowsPath[1] != QLatin1Char(':')) return false;
-  const std::optional<QString> root = platform::DriveRoot(windowsPath[0].toUpper());
-  return !root || !QFileInfo(*root).isDir();
-}
-
 constexpr int kBlockSize = 16384;
 
 unzFile Zip(void* zip) { return static_cast<unzFile>(zip); }
@@ -239,7 +231,7 @@ uint32_t CArchiveReader::ExtractEntry(int index, const QString& targetPath) {
                         cached_.name.endsWith(QLatin1Char('/')) ||
                         cached_.name.endsWith(QLatin1Char('\\'));
   if (isFolder) {
-    if (DriveRootGone(targetPath)) return AR_NOFILE;
+    if (archive_util::DriveRootGone(targetPath)) return AR_NOFILE;
     const QString native = platform::NativePath(archive_util::WithoutTrailingSeparators(targetPath));
     if (!native.isEmpty()) QDir().mkpath(native);
     return AR_OK;
@@ -254,7 +246,7 @@ uint32_t CArchiveReader::ExtractEntry(int index, const QString& targetPath) {
                         folder.startsWith(QLatin1Char('/')) ||
                         (folder.size() > 1 && folder[1] == QLatin1Char(':'));
   const QString outputName = absolute ? folder + fileName : root_ + folder + fileName;
-  if (DriveRootGone(outputName)) return AR_NOFILE;
+  if (archive_util::DriveRootGone(outputName)) return AR_NOFILE;
   const QString native = paths_.Resolve(outputName);
   if (native.isEmpty() || fileName.isEmpty()) return AR_NOFILE;
   code = WriteFileEntry(native);

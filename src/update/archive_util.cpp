@@ -1,6 +1,7 @@
 #include "update/archive_util.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <dirent.h>
 
@@ -92,6 +93,12 @@ QString WithoutTrailingSeparators(const QString& path) {
   QString result = path;
   while (result.endsWith(QLatin1Char('\\')) || result.endsWith(QLatin1Char('/'))) result.chop(1);
   return result;
+}
+
+bool DriveRootGone(const QString& windowsPath) {
+  if (windowsPath.size() < 2 || windowsPath[1] != QLatin1Char(':')) return false;
+  const std::optional<QString> root = platform::DriveRoot(windowsPath[0].toUpper());
+  return !root || !QFileInfo(*root).isDir();
 }
 
 QString LastFolderName(const QString& folder) {

@@ -32,6 +32,10 @@ void SetFileTimes(int fd, const QDateTime& access, const QDateTime& modification
 QString NormaliseSeparators(const QString& path);
 QString WithoutTrailingSeparators(const QString& path);
 
+// A card taken away must not come back as a folder tree where it was mounted (the PC's own
+// disk): below a drive letter, folders are made only while the drive's root folder is there.
+bool DriveRootGone(const QString& windowsPath);
+
 // "E:\Scan\EPB" or "E:\Scan\EPB\" -> "EPB"; parent "E:\Scan\" (up to and including the last
 // backslash of the path without its trailing separators).
 QString LastFolderName(const QString& folder);

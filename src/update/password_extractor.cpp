@@ -38,7 +38,8 @@ bool RunInterrupted() { return StopRequested.load() != 0 || CardRemoved.load() !
 
 // Opens (creates anew) the output file the way the reader does: a link or a read-only file in
 // the way blocks the creation, and is dealt with by the forced removal.
-int CreateOutput(const QString& nativePath, QString* lastFolder) {
+int CreateOutput(const QString& windowsPath, const QString& nativePath, QString* lastFolder) {
+  if (archive_util::DriveRootGone(windowsPath)) return -1;
   const int slash = nativePath.lastIndexOf(QLatin1Char('/'));
   if (slash > 0 && nativePath.left(slash) != *lastFolder) {
     if (QDir().mkpath(nativePath.left(slash))) *lastFolder = nativePath.left(slash);
@@ -64,11 +65,11 @@ EntryOutcome WriteEntry(unzFile zip, const unz_file_info64& info, const QString&
                         const QByteArray& password, char* buffer,
                         archive_util::NativePathCache& paths, QString* lastFolder) {
   const QString native = paths.Resolve(target);
-  int fd = native.isEmpty() ? -1 : CreateOutput(native, lastFolder);
+  int fd = native.isEmpty() ? -1 : CreateOutput(target, native, lastFolder);
   for (int attempt = 1; fd < 0 && attempt < kWriteAttempts; ++attempt) {
     platform::Clock().Sleep(kWriteRetryWait);
     lastFolder->clear();
-    fd = CreateOutput(native, lastFolder);
+    fd = native.isEmpty() ? -1 : CreateOutput(target, native, lastFolder);
   }
   if (fd < 0) {
     platform::Clock().Sleep(kWriteRetryWait);
@@ -202,7 +203,7 @@ int ExtractWithPassword(const QString& archivePath, const QString& destFolder,
       if (folderEntry) {
         const QString native =
             platform::NativePath(archive_util::WithoutTrailingSeparators(target));
-        if (!native.isEmpty()) QDir().mkpath(native);
+        if (!native.isEmpty() && !archive_util::DriveRootGone(target)) QDir().mkpath(native);
         if (topFolders) topFolders->insert(upper.section(QLatin1Char('\\'), 0, 0));
       } else {
         const EntryOutcome outcome = WriteEntry(zip, info, target, passwordBytes, buffer, paths,

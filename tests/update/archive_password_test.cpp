@@ -102,5 +102,23 @@ TEST_F(PasswordExtractorTest, StopAndCardRemovalEndBetweenEntries) {
   }
 }
 
+// The card taken away before the watcher has noticed: the entries that follow fail to write,
+// and neither they nor their folders appear where the card was mounted.
+TEST_F(PasswordExtractorTest, AGoneCardIsNotRecreated) {
+  const QString zip = Update("gone.zip");
+  ASSERT_TRUE(test_zip::WriteZip(zip,
+                                 {test_zip::Secret("EPB/a.txt", "a"), test_zip::Folder("EPB/deep/"),
+                                  test_zip::Secret("EPB/deep/b.txt", "b"),
+                                  test_zip::Secret("EPB/other/c.txt", "c")},
+                                 kArchivePassword));
+  list.onSetText = [&](int, int, const QString&) {
+    if (Exists(Card())) QDir().rename(Card(), Card() + ".away");
+  };
+  EXPECT_EQ(ExtractWithPassword(zip, W("Scan\\EPB"), kArchivePassword, &list, 0), PX_STOPPED);
+  list.onSetText = nullptr;
+  EXPECT_FALSE(Exists(Card()));
+  EXPECT_EQ(FilesBelow(Card() + ".away"), QStringList{"Scan/EPB/a.txt"});
+}
+
 }  // namespace
 }  // namespace update_test
