@@ -160,7 +160,7 @@ class PackageInstaller {
     guard.handle = OpenArchive(archive);
     if (!guard.handle) return ArchiveOutcome::kStopped;
     ArchiveEntry entry;
-    if (GetEntry(guard.handle, -1, &entry) != AR_OK) return Damaged(archive);
+    if (GetEntry(guard.handle, -1, &entry) != AR_OK) return Corrupt(archive);
     const int count = entry.index;
 
     // First pass: the distinct top folders. Two or more (a file at the root counts as the
@@ -170,7 +170,7 @@ class PackageInstaller {
     if (!systemSoftware_) {
       for (int i = 0; i < count; ++i) {
         if (RunInterrupted()) return ArchiveOutcome::kStopped;
-        if (GetEntry(guard.handle, i, &entry) != AR_OK) return Damaged(archive);
+        if (GetEntry(guard.handle, i, &entry) != AR_OK) return Corrupt(archive);
         const QString upper = entry.name.toUpper();
         int cut = upper.indexOf(QLatin1Char('\\'));
         if (cut < 0) cut = upper.indexOf(QLatin1Char('/'));
@@ -190,7 +190,7 @@ class PackageInstaller {
     for (int i = 0; i < count; ++i) {
       const int k = i + 1;
       if (RunInterrupted()) return ArchiveOutcome::kStopped;
-      if (GetEntry(guard.handle, i, &entry) != AR_OK) return Damaged(archive);
+      if (GetEntry(guard.handle, i, &entry) != AR_OK) return Corrupt(archive);
       if (firstComponents.size() >= 2) {
         destination = archive_util::ParentFolder(destFolder_);
         firstComponents.clear();
@@ -240,7 +240,7 @@ class PackageInstaller {
         }
         if (code != AR_OK) {
           guard.Close();
-          return Damaged(archive);
+          return Corrupt(archive);
         }
         EntryHandled(k, count);
         break;
@@ -258,6 +258,14 @@ class PackageInstaller {
   }
 
  private:
+  // A complete archive is never fetched again, so one that fails to read, inflate or match its
+  // CRC is deleted: the next update downloads it anew instead of failing on it for good.
+  ArchiveOutcome Corrupt(const QString& archive) {
+    const ArchiveOutcome outcome = Damaged(archive);
+    if (outcome == ArchiveOutcome::kFailed) QFile::remove(platform::NativePath(archive));
+    return outcome;
+  }
+
   void EntryHandled(int k, int count) {
     SetUndoFlag(destFolder_);
     status_.ShowPercent(k, count);
@@ -269,7 +277,9 @@ class PackageInstaller {
                                            list_, row_, topFolders_, destFolder_);
     if (result == PX_DONE) return ArchiveOutcome::kDone;
     if (FolderExists(destFolder_)) SetUndoFlag(destFolder_);
-    return result == PX_BROKEN ? ArchiveOutcome::kFailed : ArchiveOutcome::kStopped;
+    if (result != PX_BROKEN) return ArchiveOutcome::kStopped;
+    QFile::remove(platform::NativePath(archive));
+    return ArchiveOutcome::kFailed;
   }
 
   StatusColumn status_;

@@ -211,6 +211,8 @@ TEST_F(InstallTest, BrokenArchivesFailTheInstallationAndKeepTheFlag) {
     EXPECT_EQ(boxes.Boxes().back().text, DamagedText(archive));
     EXPECT_TRUE(IsUndoFlagSet(W("Scan\\EPB")));
     EXPECT_FALSE(Exists(Card("Scan/EPB/c.txt")));
+    // Gone from Update, so that the next update fetches it again.
+    EXPECT_FALSE(Exists(archive));
   }
   EXPECT_EQ(clock.CountOf(milliseconds(1000)), 0);
 }
@@ -230,6 +232,8 @@ TEST_F(InstallTest, AnExceptionInsideAnArchiveFailsTheInstallation) {
   EXPECT_TRUE(IsUndoFlagSet(W("Scan\\EPB")));
   EXPECT_FALSE(Exists(Card("Scan/EPB/c")));
   EXPECT_FALSE(Exists(Card("Scan/EPB/d")));
+  // Nothing was wrong with the archive itself: it stays.
+  EXPECT_TRUE(Exists(zip));
 }
 
 TEST_F(InstallTest, HostileNamesNeverLeaveThePackageFolder) {
