@@ -22,6 +22,7 @@
 #include "support/fake_clock.h"
 #include "support/devserver_process.h"
 #include "support/program_folder.h"
+#include "support/recording_shell.h"
 #include "support/zip_builder.h"
 #include "text/text_library.h"
 #include "update/archive_sizes.h"
@@ -32,29 +33,7 @@
 
 namespace update_test {
 
-class RecordingShell : public platform::IShell {
- public:
-  struct Call {
-    QString verb, file, parameters, directory;
-    int show;
-  };
-  RecordingShell() { platform::SetShell(this); }
-  ~RecordingShell() override { platform::SetShell(nullptr); }
-  bool Execute(const QString& verb, const QString& file, const QString& parameters,
-               const QString& directory, int show) override {
-    std::lock_guard lock(mutex_);
-    calls_.push_back({verb, file, parameters, directory, show});
-    return true;
-  }
-  std::vector<Call> Calls() const {
-    std::lock_guard lock(mutex_);
-    return calls_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<Call> calls_;
-};
+using test_support::RecordingShell;
 
 // One-shot gate between threads; waiting gives up after a while so a broken overlap fails the
 // test instead of hanging it.

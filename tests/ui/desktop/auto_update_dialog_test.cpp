@@ -42,12 +42,12 @@ TEST_F(AutoUpdateDialogTest, DownloadsTheInstallerAndStartsItHidden) {
   ASSERT_TRUE(served.open(QIODevice::ReadOnly));
   EXPECT_EQ(program.Read("Installer.exe"), served.readAll());
 
-  ASSERT_EQ(shell.calls.size(), 1u);
-  EXPECT_EQ(shell.calls[0].verb, "open");
-  EXPECT_EQ(shell.calls[0].file, "Installer.exe");
-  EXPECT_EQ(shell.calls[0].parameters, "\"" + program.Path() + "\"");
-  EXPECT_TRUE(shell.calls[0].directory.isEmpty());
-  EXPECT_EQ(shell.calls[0].show, platform::SW_HIDE);
+  ASSERT_EQ(shell.Calls().size(), 1u);
+  EXPECT_EQ(shell.Calls()[0].verb, "open");
+  EXPECT_EQ(shell.Calls()[0].file, "Installer.exe");
+  EXPECT_EQ(shell.Calls()[0].parameters, "\"" + program.Path() + "\"");
+  EXPECT_TRUE(shell.Calls()[0].directory.isEmpty());
+  EXPECT_EQ(shell.Calls()[0].show, platform::SW_HIDE);
 }
 
 TEST_F(AutoUpdateDialogTest, AFailedDownloadSaysSoAndStartsNothing) {
@@ -57,7 +57,7 @@ TEST_F(AutoUpdateDialogTest, AFailedDownloadSaysSoAndStartsNothing) {
   dialog.StartDownload();
   ASSERT_TRUE(WaitUntil([&] { return !dialog.IsBusy(); }));
   EXPECT_EQ(dialog.StatusText(), Tx("FFFF04000006"));
-  EXPECT_TRUE(shell.calls.empty());
+  EXPECT_TRUE(shell.Calls().empty());
   EXPECT_NE(dialog.result(), QDialog::Accepted);
   // Ten attempts one second apart, waited on the fake clock.
   EXPECT_FALSE(clock.Sleeps().empty());
@@ -69,7 +69,7 @@ TEST_F(AutoUpdateDialogTest, AFailedDownloadSaysSoAndStartsNothing) {
 }
 
 TEST_F(AutoUpdateDialogTest, AnInstallerThatCannotBeStartedIsReported) {
-  shell.answers = {false};
+  shell.SetAnswers({false});
   CAutoUpdateDlg dialog(server.DownloadLink() + "Installer.exe");
   dialog.StartDownload();
   ASSERT_TRUE(WaitUntil([&] { return !dialog.IsBusy(); }));

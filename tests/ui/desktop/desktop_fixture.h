@@ -22,6 +22,7 @@
 #include "ui/controls/skin.h"
 #include "ui/fonts.h"
 #include "ui/modal.h"
+#include "support/recording_shell.h"
 
 namespace desktop_test {
 
@@ -73,26 +74,7 @@ class ScriptedModals {
   QStringList opened;  // class names, in order
 };
 
-// Records shell hand-overs instead of starting programs.
-class RecordingShell final : public platform::IShell {
- public:
-  struct Call {
-    QString verb, file, parameters, directory;
-    int show = 0;
-  };
-  RecordingShell() { platform::SetShell(this); }
-  ~RecordingShell() override { platform::SetShell(nullptr); }
-  bool Execute(const QString& verb, const QString& file, const QString& parameters,
-               const QString& directory, int show) override {
-    calls.push_back({verb, file, parameters, directory, show});
-    if (answers.empty()) return true;
-    const bool answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  std::vector<Call> calls;
-  std::deque<bool> answers;
-};
+using test_support::RecordingShell;
 
 // Runs the GUI thread's events until `done` holds or the time is up. Waits for a worker or the
 // devserver, never for one of the program's fixed times.

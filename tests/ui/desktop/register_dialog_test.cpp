@@ -74,7 +74,9 @@ TEST_F(RegisterDialogTest, TheChecksRunInTheirOrderAndSendNothingUntilAllPass) {
     Fill(dialog, step.change);
     dialog.OnRegister();
     EXPECT_EQ(boxes.Take(), QStringList{Tx(step.key)});
-    if (step.focus) EXPECT_EQ(QApplication::focusWidget(), dialog.Edit(*step.focus));
+    if (step.focus) {
+      EXPECT_EQ(QApplication::focusWidget(), dialog.Edit(*step.focus));
+    }
     EXPECT_NE(dialog.result(), QDialog::Accepted);
   }
   EXPECT_TRUE(ServiceOperations().isEmpty());
@@ -240,18 +242,18 @@ TEST_F(RegisterDialogTest, TheTermsOpenWithTheDesktopOrTheBundledReader) {
   RecordingShell shell;
   CRegisterDlg dialog;
   emit dialog.TermsLink()->Clicked();
-  ASSERT_EQ(shell.calls.size(), 1u);
-  EXPECT_EQ(shell.calls[0].verb, "open");
-  EXPECT_EQ(shell.calls[0].file, "License\\License.pdf");
-  EXPECT_EQ(shell.calls[0].show, platform::SW_SHOWNORMAL);
+  ASSERT_EQ(shell.Calls().size(), 1u);
+  EXPECT_EQ(shell.Calls()[0].verb, "open");
+  EXPECT_EQ(shell.Calls()[0].file, "License\\License.pdf");
+  EXPECT_EQ(shell.Calls()[0].show, platform::SW_SHOWNORMAL);
 
-  shell.calls.clear();
-  shell.answers = {false, true};  // no program handles PDF documents
+  shell.ClearCalls();
+  shell.SetAnswers({false, true});  // no program handles PDF documents
   emit dialog.TermsLink()->Clicked();
-  ASSERT_EQ(shell.calls.size(), 2u);
-  EXPECT_EQ(shell.calls[1].file, "License\\PDF Reader.exe");
-  EXPECT_EQ(shell.calls[1].parameters, "\"License\\License.pdf\"");
-  EXPECT_EQ(shell.calls[1].show, platform::SW_SHOWNORMAL);
+  ASSERT_EQ(shell.Calls().size(), 2u);
+  EXPECT_EQ(shell.Calls()[1].file, "License\\PDF Reader.exe");
+  EXPECT_EQ(shell.Calls()[1].parameters, "\"License\\License.pdf\"");
+  EXPECT_EQ(shell.Calls()[1].show, platform::SW_SHOWNORMAL);
 }
 
 TEST(LicenseDocumentTest, TheProgramFolderShipsTheTermsAsPdf) {

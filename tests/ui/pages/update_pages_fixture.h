@@ -40,6 +40,7 @@
 #include "support/devserver_process.h"
 #include "support/fake_clock.h"
 #include "support/program_folder.h"
+#include "support/recording_shell.h"
 #include "text/text_library.h"
 #include "ui/controls/clr_button.h"
 #include "ui/controls/list_ctrl_ex.h"
@@ -118,30 +119,7 @@ class ScriptedBoxes final : public platform::IMessageBox {
   std::deque<int> answers_;
 };
 
-// Records the hand-overs instead of starting programs.
-class RecordingShell final : public platform::IShell {
- public:
-  struct Call {
-    QString verb, file, parameters, directory;
-    int show = -1;
-  };
-  RecordingShell() { platform::SetShell(this); }
-  ~RecordingShell() override { platform::SetShell(nullptr); }
-  bool Execute(const QString& verb, const QString& file, const QString& parameters,
-               const QString& directory, int show) override {
-    std::lock_guard lock(mutex_);
-    calls_.push_back({verb, file, parameters, directory, show});
-    return true;
-  }
-  std::vector<Call> Calls() const {
-    std::lock_guard lock(mutex_);
-    return calls_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<Call> calls_;
-};
+using test_support::RecordingShell;
 
 // The main window as the pages see it.
 class HostWindow final : public QDialog,
