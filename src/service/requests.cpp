@@ -21,6 +21,24 @@ class JsonObject {
   QString text_ = QStringLiteral("{");
 };
 
+// From the nickname to the post code: the same run of fields in a registration and in a change
+// of account details.
+template <typename Fields>
+JsonObject& ContactFields(JsonObject& object, const Fields& f) {
+  return object.Str("nick_name", QString())
+      .Str("telphone", f.telephone)
+      .Str("address", f.address)
+      .Str("address_two", f.addressTwo)
+      .Str("city", f.city)
+      .Str("country", f.country)
+      .Str("state", f.state)
+      .Str("zip", f.zip);
+}
+
+JsonObject& MailingChoices(JsonObject& object) {
+  return object.True("is_receive_email").True("is_notified_update").True("is_receive_catalog");
+}
+
 }  // namespace
 
 QString JsonString(const QString& value) {
@@ -69,27 +87,16 @@ QString GetUserInfoRequest(const QString& loginName) {
 }
 
 QString RegisterRequest(const RegistrationFields& f) {
-  return JsonObject()
-      .Str("OEM_serial", QLatin1String(kServiceProductName))
+  JsonObject object;
+  object.Str("OEM_serial", QLatin1String(kServiceProductName))
       .Str("first_name", f.firstName)
       .Str("middle_name", f.middleName)
       .Str("last_name", f.lastName)
       .Str("login_name", f.loginName)
       .Str("pwd", f.password)
-      .Str("email", f.email)
-      .Str("nick_name", QString())
-      .Str("telphone", f.telephone)
-      .Str("address", f.address)
-      .Str("address_two", f.addressTwo)
-      .Str("city", f.city)
-      .Str("country", f.country)
-      .Str("state", f.state)
-      .Str("zip", f.zip)
-      .Str("reg_ip", QLatin1String(kRegistrationAddress))
-      .True("is_receive_email")
-      .True("is_notified_update")
-      .True("is_receive_catalog")
-      .Text();
+      .Str("email", f.email);
+  ContactFields(object, f).Str("reg_ip", QLatin1String(kRegistrationAddress));
+  return MailingChoices(object).Text();
 }
 
 QString VerificationRequest(const QString& userName, const QString& code) {
@@ -118,24 +125,13 @@ QString ResetPasswordRequest(const QString& userName, const QString& newPassword
 }
 
 QString UpdateUserInfoRequest(const UserInfoFields& f) {
-  return JsonObject()
-      .Str("first_name", f.firstName)
+  JsonObject object;
+  object.Str("first_name", f.firstName)
       .Str("middle_name", f.middleName)
       .Str("last_name", f.lastName)
       .Str("login_name", f.loginName)
-      .Str("login_pwd", f.password)
-      .Str("nick_name", QString())
-      .Str("telphone", f.telephone)
-      .Str("address", f.address)
-      .Str("address_two", f.addressTwo)
-      .Str("city", f.city)
-      .Str("country", f.country)
-      .Str("state", f.state)
-      .Str("zip", f.zip)
-      .True("is_receive_email")
-      .True("is_notified_update")
-      .True("is_receive_catalog")
-      .Text();
+      .Str("login_pwd", f.password);
+  return MailingChoices(ContactFields(object, f)).Text();
 }
 
 QString ComplaintRequest(const ComplaintFields& f) {
