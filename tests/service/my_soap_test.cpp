@@ -311,7 +311,9 @@ TEST_F(MySoapTest, RepliesAreReadByPosition) {
     EXPECT_EQ(soap.msgCode, c.msgCode);
     EXPECT_EQ(soap.replyText, QString::fromUtf8(c.reply));
     const QString expected = c.key != nullptr ? Tx(c.key) : QString::fromUtf8(c.message);
-    if (c.key != nullptr && home_.HasTextLibrary()) EXPECT_FALSE(expected.isEmpty());
+    if (c.key != nullptr && home_.HasTextLibrary()) {
+      EXPECT_FALSE(expected.isEmpty());
+    }
     EXPECT_EQ(soap.message, expected);
     EXPECT_EQ(soap.GetMessage(), soap.message);
     if (c.key != nullptr) {
@@ -338,7 +340,8 @@ TEST_F(MySoapTest, ToolListReplyGivesLabelledRecords) {
 }
 
 TEST_F(MySoapTest, EmptyOrMissingResultElementIsAnEmptyReply) {
-  for (const std::string inner : {std::string("<UserLoginResult/>"), std::string("<UserLoginResult></UserLoginResult>"), std::string()}) {
+  for (const std::string& inner : {std::string("<UserLoginResult/>"),
+                                   std::string("<UserLoginResult></UserLoginResult>"), std::string()}) {
     SCOPED_TRACE(inner);
     server_.SetHandler([inner](const test_support::SoapRequest&) {
       return SoapReply{200, "text/xml; charset=utf-8",

@@ -239,7 +239,9 @@ TEST_F(TextLibraryTest, Trailer) {
     CDataSheet sheet;
     EXPECT_EQ(sheet.OpenSheet("en_text.cbf"), c.opens) << c.length;
     EXPECT_EQ(GetStdText(TextKey("FFFF01000002")), c.opens ? "Hello" : "") << c.length;
-    if (c.opens) EXPECT_EQ(sheet.Trailer(), trailer);
+    if (c.opens) {
+      EXPECT_EQ(sheet.Trailer(), trailer);
+    }
   }
   // Version 0x0100 never reads a trailer, whatever the last bytes hold.
   Library(RawLibrary(entries) + Bytes({0xFF, 0xFF}));
