@@ -67,115 +67,78 @@ std::string LanguageName(const std::string& code) {
   return code;
 }
 
+// A package below Scan: its archives lie in the card folder's last name and are named after
+// the software; the release date is the stamp's.
+DemoPackage CardPackage(const std::string& software, const std::string& version,
+                        std::vector<std::string> languages, const std::string& sdPath,
+                        const std::string& mirrorFolder, const std::string& stamp,
+                        const std::string& updateInfo) {
+  DemoPackage package;
+  package.software = software;
+  package.version = version;
+  package.languages = std::move(languages);
+  package.sdPath = sdPath;
+  package.topFolder = sdPath.substr(sdPath.rfind('/') + 1);
+  package.mirrorFolder = mirrorFolder;
+  package.archiveBase = software;
+  package.stamp = stamp;
+  package.release = stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2);
+  package.updateInfo = updateInfo;
+  return package;
+}
+
 }  // namespace
 
 const std::vector<DemoPackage>& DemoPackages() {
   static const std::vector<DemoPackage> packages = [] {
     std::vector<DemoPackage> p;
-    DemoPackage os;
-    os.software = "OS-SOFTWARE";
-    os.version = "V10.20";
-    os.languages = {"EN", "DE"};
+    // The operating software: its archives hold Scan itself and are named after the model.
+    DemoPackage os = CardPackage("OS-SOFTWARE", "V10.20", {"EN", "DE"}, "", "OS/MX808",
+                                 "20240301", "New system menu.\nFaster start-up.");
     os.topFolder = "Scan";
-    os.mirrorFolder = "OS/MX808";
     os.archiveBase = "MX808_SYS_SOFTWARE";
-    os.stamp = "20240301";
-    os.release = "2024-03-01";
-    os.updateInfo = "New system menu.\nFaster start-up.";
     os.model = "MX808";
     os.marker = false;
     os.dataBytes = 65536;
     p.push_back(os);
 
-    DemoPackage os31 = os;
-    os31.version = "V8.10";
-    os31.languages = {"EN"};
-    os31.mirrorFolder = "OS/MX31";
+    DemoPackage os31 = CardPackage("OS-SOFTWARE", "V8.10", {"EN"}, "", "OS/MX31", "20240115",
+                                   "Battery saving mode.");
+    os31.topFolder = os.topFolder;
     os31.archiveBase = "MX31_SYS_SOFTWARE";
-    os31.stamp = "20240115";
-    os31.release = "2024-01-15";
-    os31.updateInfo = "Battery saving mode.";
     os31.model = "MX31";
+    os31.marker = false;
+    os31.dataBytes = os.dataBytes;
     p.push_back(os31);
 
     // A make in two languages.
-    DemoPackage eobd;
-    eobd.software = "EOBD";
-    eobd.version = "V10.20";
-    eobd.languages = {"EN", "DE"};
-    eobd.sdPath = "Scan/Make/EOBD";
-    eobd.topFolder = "EOBD";
-    eobd.mirrorFolder = "Make/EOBD";
-    eobd.archiveBase = "EOBD";
-    eobd.stamp = "20240301";
-    eobd.release = "2024-03-01";
-    eobd.updateInfo = "Adds 2024 models.\nReads freeze frames faster.";
-    p.push_back(eobd);
+    p.push_back(CardPackage("EOBD", "V10.20", {"EN", "DE"}, "Scan/Make/EOBD", "Make/EOBD",
+                            "20240301", "Adds 2024 models.\nReads freeze frames faster."));
 
     // A package of several archives (one per language), offered in two versions.
-    DemoPackage benz;
-    benz.software = "BENZ";
-    benz.version = "V12.00";
-    benz.languages = {"EN", "DE", "FR"};
-    benz.sdPath = "Scan/Make/BENZ";
-    benz.topFolder = "BENZ";
-    benz.mirrorFolder = "Make/BENZ";
-    benz.archiveBase = "BENZ";
-    benz.stamp = "20240410";
-    benz.release = "2024-04-10";
-    benz.updateInfo = "Adds the W206 series.\nNew service reset functions.";
+    DemoPackage benz = CardPackage("BENZ", "V12.00", {"EN", "DE", "FR"}, "Scan/Make/BENZ",
+                                   "Make/BENZ", "20240410",
+                                   "Adds the W206 series.\nNew service reset functions.");
     benz.dataBytes = 262144;
     p.push_back(benz);
-    DemoPackage benzOld = benz;
-    benzOld.version = "V11.50";
-    benzOld.languages = {"EN"};
-    benzOld.stamp = "20231120";
-    benzOld.release = "2023-11-20";
-    benzOld.updateInfo = "Fixes ABS bleeding on older models.";
+    DemoPackage benzOld = CardPackage("BENZ", "V11.50", {"EN"}, "Scan/Make/BENZ", "Make/BENZ",
+                                      "20231120", "Fixes ABS bleeding on older models.");
     benzOld.dataBytes = 131072;
     p.push_back(benzOld);
 
     // A make whose archive is encrypted with the archive password.
-    DemoPackage toyota;
-    toyota.software = "TOYOTA";
-    toyota.version = "V9.30";
-    toyota.languages = {"EN"};
-    toyota.sdPath = "Scan/Make/TOYOTA";
-    toyota.topFolder = "TOYOTA";
-    toyota.mirrorFolder = "Make/TOYOTA";
-    toyota.archiveBase = "TOYOTA";
-    toyota.stamp = "20240220";
-    toyota.release = "2024-02-20";
-    toyota.updateInfo = "Hybrid battery tests.";
+    DemoPackage toyota = CardPackage("TOYOTA", "V9.30", {"EN"}, "Scan/Make/TOYOTA", "Make/TOYOTA",
+                                     "20240220", "Hybrid battery tests.");
     toyota.encrypted = true;
     p.push_back(toyota);
 
     // A steering-angle-sensor package (listed on the card as SAS_HONDA).
-    DemoPackage sas;
-    sas.software = "SAS_HONDA";
-    sas.version = "V2.10";
-    sas.languages = {"EN"};
-    sas.sdPath = "Scan/SAS/HONDA";
-    sas.topFolder = "HONDA";
-    sas.mirrorFolder = "SAS/HONDA";
-    sas.archiveBase = "SAS_HONDA";
-    sas.stamp = "20240105";
-    sas.release = "2024-01-05";
-    sas.updateInfo = "Steering angle calibration for 2023 models.";
-    p.push_back(sas);
+    p.push_back(CardPackage("SAS_HONDA", "V2.10", {"EN"}, "Scan/SAS/HONDA", "SAS/HONDA",
+                            "20240105", "Steering angle calibration for 2023 models."));
 
     // A special function: found on the card by its folder, without car.bmp.
-    DemoPackage tpms;
-    tpms.software = "TPMS";
-    tpms.version = "V3.05";
-    tpms.languages = {"EN"};
-    tpms.sdPath = "Scan/TPMS";
-    tpms.topFolder = "TPMS";
-    tpms.mirrorFolder = "Function/TPMS";
-    tpms.archiveBase = "TPMS";
-    tpms.stamp = "20240312";
-    tpms.release = "2024-03-12";
-    tpms.updateInfo = "Sensor relearn for more makes.";
+    DemoPackage tpms = CardPackage("TPMS", "V3.05", {"EN"}, "Scan/TPMS", "Function/TPMS",
+                                   "20240312", "Sensor relearn for more makes.");
     tpms.marker = false;
     p.push_back(tpms);
     return p;
