@@ -2,7 +2,6 @@
 
 #include <quazip/unzip.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -231,9 +230,11 @@ uint32_t CArchiveReader::ExtractEntry(int index, const QString& targetPath) {
                         cached_.name.endsWith(QLatin1Char('/')) ||
                         cached_.name.endsWith(QLatin1Char('\\'));
   if (isFolder) {
-    if (archive_util::DriveRootGone(targetPath)) return AR_NOFILE;
-    const QString native = platform::NativePath(archive_util::WithoutTrailingSeparators(targetPath));
-    if (!native.isEmpty()) QDir().mkpath(native);
+    const QString bare = archive_util::WithoutTrailingSeparators(targetPath);
+    const QString native = platform::NativePath(bare);
+    if (!native.isEmpty() && !archive_util::MakeFolders(bare, native)) {
+      return archive_util::DriveRootGone(targetPath) ? AR_NOFILE : AR_OK;
+    }
     return AR_OK;
   }
 
@@ -249,7 +250,7 @@ uint32_t CArchiveReader::ExtractEntry(int index, const QString& targetPath) {
   if (archive_util::DriveRootGone(outputName)) return AR_NOFILE;
   const QString native = paths_.Resolve(outputName);
   if (native.isEmpty() || fileName.isEmpty()) return AR_NOFILE;
-  code = WriteFileEntry(native);
+  code = WriteFileEntry(outputName, native);
   if (code == AR_NOFILE) {
     // Whatever stood in the way may be removed before the next attempt: look again then.
     paths_.Clear();
@@ -258,12 +259,12 @@ uint32_t CArchiveReader::ExtractEntry(int index, const QString& targetPath) {
   return code;
 }
 
-uint32_t CArchiveReader::WriteFileEntry(const QString& nativePath) {
+uint32_t CArchiveReader::WriteFileEntry(const QString& windowsPath, const QString& nativePath) {
   const int slash = nativePath.lastIndexOf(QLatin1Char('/'));
   if (slash > 0) {
     const QString nativeFolder = nativePath.left(slash);
     if (nativeFolder != lastFolder_) {
-      if (!QDir().mkpath(nativeFolder)) return AR_NOFILE;
+      if (!archive_util::MakeFolders(windowsPath, nativeFolder)) return AR_NOFILE;
       lastFolder_ = nativeFolder;
     }
   }

@@ -57,7 +57,7 @@ class CArchiveReader {
   CArchiveReader() = default;
   uint32_t MoveTo(int index);
   uint32_t ReadCurrentEntry(int index);
-  uint32_t WriteFileEntry(const QString& nativePath);
+  uint32_t WriteFileEntry(const QString& windowsPath, const QString& nativePath);
   void CloseEntryData();
 
   QFile file_;

@@ -1,5 +1,6 @@
 #include "update/archive_util.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -99,6 +100,27 @@ bool DriveRootGone(const QString& windowsPath) {
   if (windowsPath.size() < 2 || windowsPath[1] != QLatin1Char(':')) return false;
   const std::optional<QString> root = platform::DriveRoot(windowsPath[0].toUpper());
   return !root || !QFileInfo(*root).isDir();
+}
+
+bool MakeFolders(const QString& windowsPath, const QString& nativeFolder) {
+  const bool onDrive = windowsPath.size() >= 2 && windowsPath[1] == QLatin1Char(':');
+  const std::optional<QString> root =
+      onDrive ? platform::DriveRoot(windowsPath[0].toUpper()) : std::nullopt;
+  if (onDrive && !root) return false;
+  const QString folder = QDir::cleanPath(nativeFolder);
+  QString base = root ? QDir::cleanPath(*root) : QString();
+  if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
+  if (!root || !folder.startsWith(base)) {
+    if (DriveRootGone(windowsPath)) return false;
+    return QDir().mkpath(folder);
+  }
+  QString path = base;
+  path.chop(1);
+  for (const QString& part : folder.mid(base.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    path += QLatin1Char('/') + part;
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && errno != EEXIST) return false;
+  }
+  return QFileInfo(folder).isDir();
 }
 
 QString LastFolderName(const QString& folder) {

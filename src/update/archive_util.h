@@ -36,6 +36,11 @@ QString WithoutTrailingSeparators(const QString& path);
 // disk): below a drive letter, folders are made only while the drive's root folder is there.
 bool DriveRootGone(const QString& windowsPath);
 
+// Makes the native folder of a Windows-form path and its missing parents, one level at a time
+// below the drive's root folder and never the root itself: a card taken away even between the
+// check and the creation leaves nothing behind. True when the folder is there.
+bool MakeFolders(const QString& windowsPath, const QString& nativeFolder);
+
 // "E:\Scan\EPB" or "E:\Scan\EPB\" -> "EPB"; parent "E:\Scan\" (up to and including the last
 // backslash of the path without its trailing separators).
 QString LastFolderName(const QString& folder);

@@ -2,7 +2,6 @@
 
 #include <quazip/unzip.h>
 
-#include <QDir>
 #include <QFile>
 
 #include <fcntl.h>
@@ -42,7 +41,9 @@ int CreateOutput(const QString& windowsPath, const QString& nativePath, QString*
   if (archive_util::DriveRootGone(windowsPath)) return -1;
   const int slash = nativePath.lastIndexOf(QLatin1Char('/'));
   if (slash > 0 && nativePath.left(slash) != *lastFolder) {
-    if (QDir().mkpath(nativePath.left(slash))) *lastFolder = nativePath.left(slash);
+    if (archive_util::MakeFolders(windowsPath, nativePath.left(slash))) {
+      *lastFolder = nativePath.left(slash);
+    }
   }
   const QByteArray encoded = QFile::encodeName(nativePath);
   struct stat existing {};
@@ -201,9 +202,9 @@ int ExtractWithPassword(const QString& archivePath, const QString& destFolder,
       }
       const QString target = JoinPath(destination, name);
       if (folderEntry) {
-        const QString native =
-            platform::NativePath(archive_util::WithoutTrailingSeparators(target));
-        if (!native.isEmpty() && !archive_util::DriveRootGone(target)) QDir().mkpath(native);
+        const QString bare = archive_util::WithoutTrailingSeparators(target);
+        const QString native = platform::NativePath(bare);
+        if (!native.isEmpty()) archive_util::MakeFolders(bare, native);
         if (topFolders) topFolders->insert(upper.section(QLatin1Char('\\'), 0, 0));
       } else {
         const EntryOutcome outcome = WriteEntry(zip, info, target, passwordBytes, buffer, paths,
