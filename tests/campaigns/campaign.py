@@ -346,14 +346,19 @@ class Figures(dict):
         return 0
 
 
-def campaign_downloads(env, expected, runs, rng, figures, problems_out, clean_seconds):
+def each_run(env, runs, figures):
+    """Yields (run, card snapshot) for every run the time budget allows, each on a fresh card."""
     for run in range(runs):
         if out_of_time(figures):
             figures["runs left out (time budget)"] = runs - run
-            break
+            return
         figures["runs"] += 1
         env.fresh_card()
-        before = snapshot(env.card)
+        yield run, snapshot(env.card)
+
+
+def campaign_downloads(env, expected, runs, rng, figures, problems_out, clean_seconds):
+    for run, before in each_run(env, runs, figures):
         rule = {"path": "/mirror/"}
         if rng.random() < 0.6:
             rule["cut"] = rng.randint(1, 90000)
@@ -433,13 +438,7 @@ def second_run(env, expected, problems):
 
 def campaign_install(env, expected, runs, rng, figures, problems_out, clean_seconds):
     total = sum(len(f) for f in expected.files.values())
-    for run in range(runs):
-        if out_of_time(figures):
-            figures["runs left out (time budget)"] = runs - run
-            break
-        figures["runs"] += 1
-        env.fresh_card()
-        before = snapshot(env.card)
+    for run, before in each_run(env, runs, figures):
         target = rng.randint(1, total)
         state = {"at": None}
 
@@ -471,13 +470,7 @@ def campaign_install(env, expected, runs, rng, figures, problems_out, clean_seco
 
 
 def campaign_stop(env, expected, runs, rng, figures, problems_out, clean_seconds):
-    for run in range(runs):
-        if out_of_time(figures):
-            figures["runs left out (time budget)"] = runs - run
-            break
-        figures["runs"] += 1
-        env.fresh_card()
-        before = snapshot(env.card)
+    for run, before in each_run(env, runs, figures):
         delay = rng.uniform(0, clean_seconds)
         state = {"sent": False}
 
