@@ -1,5 +1,6 @@
 // Whole update runs: downloads overlapping installations, related packages.
 #include "job_test_support.h"
+#include "text/text_keys.h"
 
 namespace update_test {
 namespace {
@@ -128,6 +129,37 @@ TEST_F(JobTest, AnUnreachableArchiveEndsTheDownloadsButQueuedPackagesInstall) {
   EXPECT_TRUE(list.IsChecked(0) && list.IsChecked(1)) << "unfinished rows stay ticked";
   EXPECT_EQ(page.Status(), Tx("FFFF04000006"));
   EXPECT_TRUE(LogText(LOG_DOWNLOAD).contains(Tx("FFFF04000006")));
+}
+
+// A damaged archive is deleted after the failed installation, so that the next run fetches it
+// again: a complete archive in Update is otherwise never downloaded anew.
+TEST_F(JobTest, ADamagedArchiveIsFetchedAgainByTheNextRun) {
+  card.Os("V3.5");
+  card.Package("Scan/Make/AUDI", "V5.0");
+  const QString file = Archive("AUDI", "AUDI", "6.00", 5);
+  const QString mirrorFile = server.MirrorFolder() + "/" + file;
+  // One byte of the stored payload changed behind its CRC.
+  ASSERT_TRUE(test_zip::PatchFile(mirrorFile, test_zip::FindInFile(mirrorFile, Payload(5).left(32)) + 1000, "#"));
+  Refresh({{"AUDI", "V6.00", "EN", "Scan/Make/AUDI", file}});
+
+  RunJob();
+
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_TRUE(boxes.Boxes()[0].text.startsWith(Tx(text_keys::kInstallArchiveDamaged)));
+  EXPECT_TRUE(boxes.Boxes()[0].text.endsWith(file)) << boxes.Boxes()[0].text.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(program.File("Update/" + file)));
+  // Entries before the damaged one are written; the flag keeps the package from counting.
+  EXPECT_TRUE(card.Exists("Scan/Make/AUDI/ks_undo_flag.txt"));
+
+  // The mirror has a sound copy now; the next run downloads and installs it.
+  Archive("AUDI", "AUDI", "6.00", 5);
+  Refresh();
+  RunJob();
+
+  EXPECT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(card.Read("Scan/Make/AUDI/version.txt"), "V6.00");
+  EXPECT_TRUE(card.Read("Scan/Make/AUDI/data.bin") == Payload(5)) << "payload differs";
+  EXPECT_FALSE(card.Exists("Scan/Make/AUDI/ks_undo_flag.txt"));
 }
 
 }  // namespace
