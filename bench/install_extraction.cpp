@@ -22,17 +22,11 @@
 #include "platform/paths.h"
 #include "update/install.h"
 #include "update/password_extractor.h"
+#include "support/no_wait_clock.h"
 
 namespace {
 
-class NoWaitClock final : public platform::IClock {
- public:
-  QDateTime Now() const override { return QDateTime::currentDateTime(); }
-  std::chrono::steady_clock::time_point Steady() const override {
-    return std::chrono::steady_clock::now();
-  }
-  void Sleep(std::chrono::milliseconds) override {}
-};
+using test_support::NoWaitClock;
 
 // Package-like content: half of every file is noise, half is repetitive text, so the archive
 // deflates to roughly two thirds of its size, like the tool's binaries and tables.

@@ -30,17 +30,11 @@
 #include "update/update_job.h"
 #include "update/update_list.h"
 #include "update/update_page.h"
+#include "support/no_wait_clock.h"
 
 namespace {
 
-class NoWaitClock final : public platform::IClock {
- public:
-  QDateTime Now() const override { return QDateTime::currentDateTime(); }
-  std::chrono::steady_clock::time_point Steady() const override {
-    return std::chrono::steady_clock::now();
-  }
-  void Sleep(std::chrono::milliseconds) override {}
-};
+using test_support::NoWaitClock;
 
 class QuietPage final : public IUpdatePage, public IJobNotifications {
  public:

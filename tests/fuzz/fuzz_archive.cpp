@@ -10,20 +10,11 @@
 #include "platform/paths.h"
 #include "update/archive_reader.h"
 #include "update/password_extractor.h"
+#include "support/no_wait_clock.h"
 
 namespace {
 
 QString OutFolder() { return fuzz::ProgramFolder() + QStringLiteral("/out"); }
-
-// Write retries wait; the fuzzer must not.
-class NoWaitClock final : public platform::IClock {
- public:
-  QDateTime Now() const override { return QDateTime::currentDateTime(); }
-  std::chrono::steady_clock::time_point Steady() const override {
-    return std::chrono::steady_clock::now();
-  }
-  void Sleep(std::chrono::milliseconds) override {}
-};
 
 // The damaged-archive and write-failure messages are expected here; they go nowhere.
 class SilentBoxes final : public platform::IMessageBox {
@@ -31,7 +22,7 @@ class SilentBoxes final : public platform::IMessageBox {
   int Show(const QString&, const QString&, unsigned) override { return 1; }
 };
 
-NoWaitClock g_clock;
+test_support::NoWaitClock g_clock;  // write retries wait; the fuzzer must not
 SilentBoxes g_boxes;
 
 }  // namespace
