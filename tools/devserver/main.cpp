@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
       "fault",
       "Fault rule, repeatable: path=/mirror/,refuse=N,status=CODE,status_times=N,rate=BYTES,"
       "cut=BYTES,cut_times=N,ignore_range=1,gzip=1,soap_fault=1.1|1.2,omit_result=1,reply=TEXT",
-      "SPEC");
+      "RULE");
   parser.addOptions({dataOption, hostOption, portOption, resetOption, seedOnlyOption, faultOption});
   parser.process(app);
 
