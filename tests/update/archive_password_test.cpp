@@ -62,8 +62,8 @@ TEST_F(PasswordExtractorTest, WrongPasswordIsADamagedArchive) {
       zip, {test_zip::Secret("EPB/a.txt", QByteArray("some text to deflate ").repeated(50))},
       "another password"));
   EXPECT_EQ(ExtractWithPassword(zip, W("Scan\\EPB"), kArchivePassword, &list, 0), PX_BROKEN);
-  ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_EQ(boxes.Boxes()[0].text, Tx(text_keys::kInstallArchiveDamaged) + "\r\n\r\n" + zip);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, Tx(text_keys::kInstallArchiveDamaged) + "\r\n\r\n" + zip);
 }
 
 TEST_F(PasswordExtractorTest, HostileNamesStayBelowTheDestination) {
@@ -98,7 +98,7 @@ TEST_F(PasswordExtractorTest, StopAndCardRemovalEndBetweenEntries) {
     EXPECT_TRUE(Exists(Card("Scan/EPB/f2")));
     EXPECT_FALSE(Exists(Card("Scan/EPB/f3")));
     EXPECT_TRUE(IsUndoFlagSet(W("Scan\\EPB")));
-    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_TRUE(boxes.Shown().empty());
   }
 }
 

@@ -91,7 +91,7 @@ class CardFixture : public ::testing::Test {
   QTemporaryDir temp_;
   QString card_, update_, outside_;
   FakeUpdateList list;
-  RecordingMessageBoxes boxes;
+  RecordingBoxes boxes;
   FakeClock clock;
 };
 

@@ -20,7 +20,7 @@ TEST(CatalogueOnCard, OffersWhatTheCardLacksInVersionOrLanguage) {
   FakeUpdateList list;
   FakePage page;
   CannedService service;
-  RecordingMessageBoxes boxes;
+  RecordingBoxes boxes;
   Catalogue catalogue(page, list, service);
   catalogue.Products().models = {"MX808"};
   catalogue.Products().serials = {"SN-A"};

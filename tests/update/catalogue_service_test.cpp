@@ -27,7 +27,7 @@ class CatalogueOverSoap : public ::testing::Test {
   test_support::ScopedClock scopedClock{&clock};
   FakeUpdateList list;
   FakePage page;
-  RecordingMessageBoxes boxes;
+  RecordingBoxes boxes;
   Catalogue catalogue{page, list};  // the service client
 };
 
@@ -45,14 +45,14 @@ TEST_F(CatalogueOverSoap, BuildsRowsFromTheServicesReply) {
   EXPECT_EQ(list.ItemText(0, kColumnName), "OS-SOFTWARE");
   EXPECT_EQ(list.ItemText(1, kColumnVersion), "V10.2");
   EXPECT_EQ(catalogue.BuildUpdateInfoText(1), "a\r\nb\r\n");
-  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_TRUE(boxes.Shown().empty());
 }
 
 TEST_F(CatalogueOverSoap, AnEmptyCatalogueShowsTheServicesText) {
   server.AnswerResult("{\"MSG_CODE\":0,\"MSG_INFO\":\"UPGRADE_EMPTY\"}");
   EXPECT_FALSE(catalogue.RefreshCatalogue(0, true, "duz"));
-  ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_EQ(boxes.Boxes()[0].text, Tx("FFFF0400000B"));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, Tx("FFFF0400000B"));
 }
 
 TEST_F(CatalogueOverSoap, AnUnreachableServiceShowsTheConnectionText) {
@@ -61,8 +61,8 @@ TEST_F(CatalogueOverSoap, AnUnreachableServiceShowsTheConnectionText) {
                     .arg(test_support::UnusedLoopbackPort())
                     .toUtf8());
   EXPECT_FALSE(catalogue.RefreshCatalogue(0, true, "duz"));
-  ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_EQ(boxes.Boxes()[0].text, Tx("FFFF04000003"));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, Tx("FFFF04000003"));
 }
 
 TEST_F(CatalogueOverSoap, TheChangeRequestGoesOutAsPostBackServer) {

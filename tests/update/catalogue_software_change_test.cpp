@@ -27,7 +27,7 @@ class SoftwareChange : public ::testing::Test {
   FakeUpdateList list;
   FakePage page;
   CannedService service;
-  RecordingMessageBoxes boxes;
+  RecordingBoxes boxes;
   test_support::FakeClock clock;
   test_support::ScopedClock scopedClock{&clock};
   Catalogue catalogue{page, list, service};
@@ -46,7 +46,7 @@ TEST_F(SoftwareChange, AcceptedChangeKeepsTheFirstTickedRowOnly) {
   EXPECT_EQ(catalogue.Products().changeSoftware["SN-A"], 0);
   const auto events = page.Events();
   EXPECT_NE(std::find(events.begin(), events.end(), "software-changed:SN-A:LAND_ROVER"), events.end());
-  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_TRUE(boxes.Shown().empty());
 }
 
 TEST_F(SoftwareChange, ThreeRefusalsShowABoxAndRestoreTheButton) {
@@ -61,8 +61,8 @@ TEST_F(SoftwareChange, ThreeRefusalsShowABoxAndRestoreTheButton) {
   EXPECT_EQ(clock.Sleeps(), std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(5000)});
   EXPECT_EQ(ticked, (std::vector<int>{0, 1}));
   EXPECT_FALSE(catalogue.SoftwareChanged());
-  ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_EQ(boxes.Boxes()[0].text, Tx("FFFF07000006"));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, Tx("FFFF07000006"));
   const auto events = page.Events();
   EXPECT_NE(std::find(events.begin(), events.end(), "start-caption"), events.end());
   EXPECT_EQ(catalogue.Products().changeSoftware["SN-A"], 1);

@@ -34,7 +34,7 @@ class CatalogueTest : public ::testing::Test {
   FakeUpdateList list;
   FakePage page;
   CannedService service;
-  RecordingMessageBoxes boxes;
+  RecordingBoxes boxes;
   Catalogue catalogue{page, list, service};
 };
 
@@ -132,7 +132,7 @@ TEST_F(CatalogueTest, ANewerClientUpdateEndsTheReplyAndTicksEveryRow) {
   EXPECT_TRUE(list.Row(0).locked);
   EXPECT_FALSE(list.Row(1).locked);
   EXPECT_FALSE(list.Single());
-  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_TRUE(boxes.Shown().empty());
   EXPECT_EQ(catalogue.RowAddresses(2), QStringList{DownloadMirrorBase() + "tools_V10.1_1.zip"});
 }
 
@@ -150,7 +150,7 @@ TEST_F(CatalogueTest, TickModeFollowsTheModel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
-    const size_t before = boxes.Boxes().size();
+    const size_t before = boxes.Shown().size();
     list.SetSingleCheck(false);
     ASSERT_TRUE(Refresh(reply, c.index));
     EXPECT_EQ(list.IsChecked(0), c.ticked);
@@ -158,7 +158,7 @@ TEST_F(CatalogueTest, TickModeFollowsTheModel) {
     EXPECT_EQ(list.Row(0).locked, c.ticked);
     EXPECT_EQ(list.Single(), c.single);
     EXPECT_EQ(catalogue.ConfirmBeforeUpdate(), c.confirm);
-    const auto all = boxes.Boxes();
+    const auto all = boxes.Shown();
     if (c.boxKey) {
       ASSERT_EQ(all.size(), before + 1);
       EXPECT_EQ(all.back().text, Tx(c.boxKey));
@@ -207,14 +207,14 @@ TEST_F(CatalogueTest, ServiceFailuresShowABoxAndLeaveTheListEmpty) {
   service.catalogue = {-1, QString()};
   EXPECT_FALSE(catalogue.RefreshCatalogue(0, true, QString()));
   EXPECT_EQ(list.RowCount(), 0);
-  ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_EQ(boxes.Boxes()[0].text, Tx("FFFF04000003"));
-  EXPECT_EQ(boxes.Boxes()[0].caption, "Torvane");
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, Tx("FFFF04000003"));
+  EXPECT_EQ(boxes.Shown()[0].caption, "Torvane");
 
   service.catalogue = {0, QStringLiteral("no such tool")};
   EXPECT_FALSE(catalogue.RefreshCatalogue(0, true, QString()));
-  ASSERT_EQ(boxes.Boxes().size(), 2u);
-  EXPECT_EQ(boxes.Boxes()[1].text, "no such tool");
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_EQ(boxes.Shown()[1].text, "no such tool");
 }
 
 TEST_F(CatalogueTest, NothingToOfferShowsTheNoUpdateText) {

@@ -4,6 +4,7 @@
 
 #include "config/config.h"
 #include "download_fixture.h"
+#include "support/recording_boxes.h"
 #include "platform/http.h"
 #include "text/text_library.h"
 #include "update/download_base.h"
@@ -112,7 +113,7 @@ class DownloadBaseTest : public DownloadTest {
     SetDownloadMirrorBase(QString());
   }
   QString base;
-  update_test::RecordingMessageBoxes boxes;
+  test_support::RecordingBoxes boxes;
   const QByteArray linkFile =
       "[download]\r\naccelerate=http://fast.example/mirror\r\nServer=https://slow.example/\r\n";
   const QByteArray oldLinkCfg = "[download]\r\nServer=http://old.example/\r\n";
@@ -123,7 +124,7 @@ TEST_F(DownloadBaseTest, StoresTheLinkFileAndTakesTheMirrorFromIt) {
   EXPECT_EQ(RefreshDownloadBase(), base);
   EXPECT_EQ(folder.Read(QStringLiteral("link.cfg")), linkFile);
   EXPECT_EQ(DownloadMirrorBase(), QStringLiteral("http://fast.example/mirror/"));
-  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_TRUE(boxes.Shown().empty());
 
   const auto sent = mirror.Requests().at(0);
   EXPECT_EQ(sent.headers.at("Accept"), "*/*");
@@ -137,10 +138,10 @@ TEST_F(DownloadBaseTest, OfflineShowsTheConnectionBoxAndFetchesNothing) {
   platform::SetInternetConnectedStateForTests(platform::kConnectionOffline);
   folder.Write(QStringLiteral("link.cfg"), oldLinkCfg);
   EXPECT_EQ(RefreshDownloadBase(), base);
-  ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_EQ(boxes.Boxes()[0].text, Tx("FFFF01000000"));
-  EXPECT_EQ(boxes.Boxes()[0].caption, QStringLiteral("Torvane"));
-  EXPECT_TRUE(boxes.Boxes()[0].flags & platform::MB_ICONERROR);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, Tx("FFFF01000000"));
+  EXPECT_EQ(boxes.Shown()[0].caption, QStringLiteral("Torvane"));
+  EXPECT_TRUE(boxes.Shown()[0].flags & platform::MB_ICONERROR);
   EXPECT_TRUE(mirror.Requests().empty());
   EXPECT_EQ(folder.Read(QStringLiteral("link.cfg")), oldLinkCfg);
 }
@@ -160,8 +161,8 @@ TEST_P(DownloadBaseFaultTest, KeepsTheOldLinkCfgAndShowsTheConnectionBox) {
   mirror.AddFile("/Update/download/kestrin.bin", GetParam().content);
   mirror.SetFaults("/Update/download/kestrin.bin", GetParam().faults);
   EXPECT_EQ(RefreshDownloadBase(), base);
-  ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_EQ(boxes.Boxes()[0].text, Tx("FFFF01000000"));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, Tx("FFFF01000000"));
   EXPECT_EQ(folder.Read(QStringLiteral("link.cfg")), oldLinkCfg);
   EXPECT_EQ(DownloadMirrorBase(), QString());
   EXPECT_EQ(mirror.Requests().size(), GetParam().requests);
@@ -180,7 +181,7 @@ TEST_F(DownloadBaseTest, AnEmptyLinkFileLeavesLinkCfgAlone) {
   folder.Write(QStringLiteral("link.cfg"), oldLinkCfg);
   mirror.AddFile("/Update/download/kestrin.bin", "");
   EXPECT_EQ(RefreshDownloadBase(), base);
-  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_TRUE(boxes.Shown().empty());
   EXPECT_EQ(folder.Read(QStringLiteral("link.cfg")), oldLinkCfg);
 }
 

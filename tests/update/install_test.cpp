@@ -49,7 +49,7 @@ TEST_F(InstallTest, PackageFolderOnTopReplacesTheOldInstallation) {
   EXPECT_EQ(Read(Card("Scan/EPB/sub/data.bin")), QByteArray(50000, 'd'));
   EXPECT_EQ(Read(Card("Scan/TPMS/other.txt")), "neighbour");
   EXPECT_FALSE(IsUndoFlagSet(W("Scan\\EPB")));
-  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_TRUE(boxes.Shown().empty());
   // The label alone during the removal, then the percentage entry by entry.
   QStringList statuses;
   for (const auto& write : list.History()) {
@@ -156,7 +156,7 @@ TEST_F(InstallTest, ReadOnlyFileIsRetriedThenRemovedAndWritten) {
   EXPECT_EQ(Install(W("Scan\\EPB"), {zip}, /*keep=*/true), INSTALL_DONE);
   EXPECT_EQ(Read(Card("Scan/EPB/a.txt")), "new");
   EXPECT_EQ(clock.CountOf(milliseconds(50)), 5);  // six attempts, 50 ms apart
-  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_TRUE(boxes.Shown().empty());
 }
 
 TEST_F(InstallTest, AFileThatCannotBeCreatedFailsWithTheUndoFlagLeft) {
@@ -165,9 +165,9 @@ TEST_F(InstallTest, AFileThatCannotBeCreatedFailsWithTheUndoFlagLeft) {
   const QString zip = Zip("f.zip", {test_zip::File("EPB/first.txt", "1"),
                                     test_zip::File("EPB/sub/x.txt", "x")});
   EXPECT_EQ(Install(W("Scan\\EPB"), {zip}, /*keep=*/true), INSTALL_FAILED);
-  ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_EQ(boxes.Boxes()[0].text, WriteFailureText(W("Scan\\") + "EPB/sub/x.txt"));
-  EXPECT_EQ(boxes.Boxes()[0].flags, platform::MB_OK);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, WriteFailureText(W("Scan\\") + "EPB/sub/x.txt"));
+  EXPECT_EQ(boxes.Shown()[0].flags, platform::MB_OK);
   EXPECT_TRUE(IsUndoFlagSet(W("Scan\\EPB")));
   EXPECT_EQ(clock.CountOf(milliseconds(1000)), 0);
 }
@@ -205,10 +205,10 @@ TEST_F(InstallTest, BrokenArchivesFailTheInstallationAndKeepTheFlag) {
 
   for (const QString& archive : {inflate, crc, encrypted}) {
     SCOPED_TRACE(archive.toStdString());
-    const size_t before = boxes.Boxes().size();
+    const size_t before = boxes.Shown().size();
     EXPECT_EQ(Install(W("Scan\\EPB"), {archive}), INSTALL_FAILED);
-    ASSERT_EQ(boxes.Boxes().size(), before + 1);
-    EXPECT_EQ(boxes.Boxes().back().text, DamagedText(archive));
+    ASSERT_EQ(boxes.Shown().size(), before + 1);
+    EXPECT_EQ(boxes.Shown().back().text, DamagedText(archive));
     EXPECT_TRUE(IsUndoFlagSet(W("Scan\\EPB")));
     EXPECT_FALSE(Exists(Card("Scan/EPB/c.txt")));
     // Gone from Update, so that the next update fetches it again.
@@ -227,8 +227,8 @@ TEST_F(InstallTest, AnExceptionInsideAnArchiveFailsTheInstallation) {
   EXPECT_EQ(Install(W("Scan\\EPB"), {zip, Zip("y.zip", {test_zip::File("EPB/d", "d")})}),
             INSTALL_FAILED);
   list.onSetText = nullptr;
-  ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_EQ(boxes.Boxes()[0].text, DamagedText(zip));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, DamagedText(zip));
   EXPECT_TRUE(IsUndoFlagSet(W("Scan\\EPB")));
   EXPECT_FALSE(Exists(Card("Scan/EPB/c")));
   EXPECT_FALSE(Exists(Card("Scan/EPB/d")));
@@ -286,7 +286,7 @@ TEST_F(InstallTest, StopOrCardRemovalMidArchiveLeavesTheFlag) {
     EXPECT_TRUE(Exists(Card("Scan/EPB/f2")));
     EXPECT_FALSE(Exists(Card("Scan/EPB/f3")));
     EXPECT_FALSE(Exists(Card("Scan/EPB/g")));
-    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_TRUE(boxes.Shown().empty());
   }
 }
 
@@ -396,7 +396,7 @@ TEST_F(InstallTest, AnArchiveThatCannotBeOpenedStops) {
   const QString good = Zip("good.zip", {test_zip::File("EPB/a", "a")});
   EXPECT_EQ(Install(W("Scan\\EPB"), {good, Update("bad.zip")}), INSTALL_STOPPED);
   EXPECT_EQ(Install(W("Scan\\EPB"), {Update("missing.zip")}), INSTALL_STOPPED);
-  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_TRUE(boxes.Shown().empty());
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(JobTest, ThreePackagesTheSecondDownloadsWhileTheFirstInstalls) {
   EXPECT_EQ(UpdateInProgress.load(), 0);
   EXPECT_EQ(page.Events(), (std::vector<std::string>{"selectors-off", "stop-caption",
                                                       "selectors-on", "start-caption"}));
-  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_TRUE(boxes.Shown().empty());
 }
 
 TEST_F(JobTest, ARelatedMakeComesAlongAndItsOwnRowNeedsNoSecondDownload) {
@@ -144,9 +144,9 @@ TEST_F(JobTest, ADamagedArchiveIsFetchedAgainByTheNextRun) {
 
   RunJob();
 
-  ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_TRUE(boxes.Boxes()[0].text.startsWith(Tx(text_keys::kInstallArchiveDamaged)));
-  EXPECT_TRUE(boxes.Boxes()[0].text.endsWith(file)) << boxes.Boxes()[0].text.toStdString();
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_TRUE(boxes.Shown()[0].text.startsWith(Tx(text_keys::kInstallArchiveDamaged)));
+  EXPECT_TRUE(boxes.Shown()[0].text.endsWith(file)) << boxes.Shown()[0].text.toStdString();
   EXPECT_FALSE(QFileInfo::exists(program.File("Update/" + file)));
   // Entries before the damaged one are written; the flag keeps the package from counting.
   EXPECT_TRUE(card.Exists("Scan/Make/AUDI/ks_undo_flag.txt"));
@@ -156,7 +156,7 @@ TEST_F(JobTest, ADamagedArchiveIsFetchedAgainByTheNextRun) {
   Refresh();
   RunJob();
 
-  EXPECT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(card.Read("Scan/Make/AUDI/version.txt"), "V6.00");
   EXPECT_TRUE(card.Read("Scan/Make/AUDI/data.bin") == Payload(5)) << "payload differs";
   EXPECT_FALSE(card.Exists("Scan/Make/AUDI/ks_undo_flag.txt"));

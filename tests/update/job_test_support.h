@@ -202,7 +202,7 @@ class JobTest : public ::testing::Test {
   CardTree card{'J'};
   FakeUpdateList list;
   FakePage page;
-  RecordingMessageBoxes boxes;
+  RecordingBoxes boxes;
   RecordingShell shell;
   Catalogue catalogue{page, list};  // through the service client
   int serialId = 0;

@@ -10,8 +10,11 @@
 #include "support/soap_stub_server.h"
 #include "text/text_library.h"
 #include "update/self_update.h"
+#include "support/recording_boxes.h"
 
 namespace {
+
+using test_support::RecordingBoxes;
 
 TEST(SelfUpdateVersionTest, NewerMeansAGreaterVersionNumber) {
   struct Case {
@@ -58,16 +61,6 @@ TEST(SelfUpdateReplyTest, TheReplyIsCutByPosition) {
   }
 }
 
-class RecordedBoxes final : public platform::IMessageBox {
- public:
-  RecordedBoxes() { platform::SetMessageBoxes(this); }
-  ~RecordedBoxes() override { platform::SetMessageBoxes(nullptr); }
-  int Show(const QString& text, const QString&, unsigned) override {
-    texts << text;
-    return platform::IDOK;
-  }
-  QStringList texts;
-};
 
 class SelfUpdateCheckTest : public ::testing::Test {
  protected:
@@ -89,14 +82,14 @@ class SelfUpdateCheckTest : public ::testing::Test {
 
   test_support::TempProgramFolder program;
   test_support::DevserverProcess server;
-  RecordedBoxes boxes;
+  RecordingBoxes boxes;
 };
 
 TEST_F(SelfUpdateCheckTest, TheSameVersionGoesOnToTheLogin) {
   const auto [ends, shown] = Check();
   EXPECT_FALSE(ends);
   EXPECT_TRUE(shown.isEmpty());
-  EXPECT_TRUE(boxes.texts.isEmpty());
+  EXPECT_TRUE(boxes.Texts().isEmpty());
   const QJsonArray requests = server.Requests("/webs");
   ASSERT_EQ(requests.size(), 1);
   EXPECT_TRUE(requests[0].toObject().value("body").toString().contains("V8.72"));
@@ -120,7 +113,7 @@ TEST_F(SelfUpdateCheckTest, AnOlderVersionOrAServiceErrorGoesOnSilently) {
   EXPECT_FALSE(Check().first);
   ASSERT_TRUE(server.SetFault({.path = "/webs/", .reply = QString(R"({"MSG_CODE":1,"MSG_INFO":"","VERSION_INFO":"garbled"})")}));
   EXPECT_FALSE(Check().first);
-  EXPECT_TRUE(boxes.texts.isEmpty());
+  EXPECT_TRUE(boxes.Texts().isEmpty());
 }
 
 TEST_F(SelfUpdateCheckTest, AnUnreachableServiceIsReportedAndTheLoginFollows) {
@@ -128,7 +121,7 @@ TEST_F(SelfUpdateCheckTest, AnUnreachableServiceIsReportedAndTheLoginFollows) {
   const auto [ends, shown] = Check();
   EXPECT_FALSE(ends);
   EXPECT_TRUE(shown.isEmpty());
-  EXPECT_EQ(boxes.texts, QStringList{Tx("FFFF04000003")});
+  EXPECT_EQ(boxes.Texts(), QStringList{Tx("FFFF04000003")});
 }
 
 }  // namespace

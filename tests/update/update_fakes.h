@@ -17,11 +17,14 @@
 #include "platform/message_box.h"
 #include "update/update_list.h"
 #include "update/update_page.h"
+#include "support/recording_boxes.h"
 
 // Readable QString values in test failures.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace update_test {
+
+using test_support::RecordingBoxes;
 
 inline CardPackage Pkg(const QString& path, const QString& version, const QString& languages) {
   return CardPackage{path, QString(), QString(), version, languages};
@@ -167,30 +170,6 @@ class FakePage : public IUpdatePage, public IJobNotifications {
   std::vector<int> visible_;
 };
 
-// Records every box and answers with the scripted result (IDOK unless told).
-class RecordingMessageBoxes : public platform::IMessageBox {
- public:
-  struct Box {
-    QString text, caption;
-    unsigned flags;
-  };
-  RecordingMessageBoxes() { platform::SetMessageBoxes(this); }
-  ~RecordingMessageBoxes() override { platform::SetMessageBoxes(nullptr); }
-  int Show(const QString& text, const QString& caption, unsigned flags) override {
-    std::lock_guard lock(mutex_);
-    boxes_.push_back({text, caption, flags});
-    return answer;
-  }
-  std::vector<Box> Boxes() const {
-    std::lock_guard lock(mutex_);
-    return boxes_;
-  }
-  int answer = platform::IDOK;
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<Box> boxes_;
-};
 
 // Records the program's waits instead of sleeping; a wait only yields the processor so that
 // polling threads let the others run.

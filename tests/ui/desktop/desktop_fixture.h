@@ -23,41 +23,13 @@
 #include "ui/fonts.h"
 #include "ui/modal.h"
 #include "support/recording_shell.h"
+#include "support/recording_boxes.h"
 
 namespace desktop_test {
 
-struct Box {
-  QString text;
-  QString caption;
-  unsigned flags = 0;
-};
+using test_support::RecordingBoxes;
 
-// Records every message box; answers from a queue, then with `fallback`.
-class ScriptedBoxes final : public platform::IMessageBox {
- public:
-  ScriptedBoxes() { platform::SetMessageBoxes(this); }
-  ~ScriptedBoxes() override { platform::SetMessageBoxes(nullptr); }
-  int Show(const QString& text, const QString& caption, unsigned flags) override {
-    shown.push_back({text, caption, flags});
-    if (answers.empty()) return fallback;
-    const int answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  QStringList Texts() const {
-    QStringList texts;
-    for (const Box& box : shown) texts << box.text;
-    return texts;
-  }
-  QStringList Take() {
-    QStringList texts = Texts();
-    shown.clear();
-    return texts;
-  }
-  std::vector<Box> shown;
-  std::deque<int> answers;
-  int fallback = platform::IDOK;
-};
+
 
 // Nested dialogs go to `script` (which returns the dialog's result) instead of exec().
 class ScriptedModals {
@@ -120,7 +92,7 @@ class DesktopTest : public ::testing::Test {
 
   test_support::TempProgramFolder program;
   test_support::DevserverProcess server;
-  ScriptedBoxes boxes;
+  RecordingBoxes boxes;
   ScriptedModals modals;
 };
 

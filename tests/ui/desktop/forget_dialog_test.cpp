@@ -99,10 +99,10 @@ TEST_F(ForgetDialogTest, TheMailedCodeSetsTheNewPassword) {
   forget.PasswordEdit()->setText(" new-secret ");
   forget.CodeEdit()->setText(server.LatestMailCode("demo"));
   forget.OnConfirm();
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text, Tx("FFFF0200000C"));
-  EXPECT_EQ(boxes.shown[0].caption, "Torvane");
-  EXPECT_EQ(boxes.shown[0].flags & 0xF0u, unsigned(platform::MB_ICONINFORMATION));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, Tx("FFFF0200000C"));
+  EXPECT_EQ(boxes.Shown()[0].caption, "Torvane");
+  EXPECT_EQ(boxes.Shown()[0].flags & 0xF0u, unsigned(platform::MB_ICONINFORMATION));
   EXPECT_EQ(forget.result(), QDialog::Accepted);
   EXPECT_EQ(platform::GetPrivateProfileInt("Verification", "Existed", -1, DovalinkCfgPath()), 0);
 

@@ -42,7 +42,7 @@ TEST_F(LoginDialogTest, SignsInAndKeepsWhatTheMainWindowNeeds) {
   EXPECT_EQ(login.LoginNameUtf8(), "demo");
   EXPECT_EQ(login.PasswordCodePage(), "demo123");
   EXPECT_EQ(login.DisplayNameUtf8(), "demo");
-  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_TRUE(boxes.Shown().empty());
   EXPECT_EQ(ServiceOperations(), QStringList{"UserLogin"});
 }
 
@@ -202,7 +202,7 @@ TEST_F(LoginDialogTest, AnUnverifiedAccountIsAskedForItsCodeAndSignedInWhateverT
   StartServer();
   // Cancel: no verification dialog, signed in.
   {
-    boxes.answers = {platform::IDCANCEL};
+    boxes.SetAnswers({platform::IDCANCEL});
     CLoginDlg login;
     SignIn(login, "pending", "pending123");
     EXPECT_EQ(login.result(), QDialog::Accepted);
@@ -211,7 +211,7 @@ TEST_F(LoginDialogTest, AnUnverifiedAccountIsAskedForItsCodeAndSignedInWhateverT
   }
   // OK: the verification dialog for the display name; a wrong code and closing it still signs in.
   {
-    boxes.answers = {platform::IDOK};
+    boxes.SetAnswers({platform::IDOK});
     QString verifiedFor;
     modals.script = [&](QDialog& dialog) {
       auto& verify = dynamic_cast<CSubmitVerificationDlg&>(dialog);
@@ -229,7 +229,7 @@ TEST_F(LoginDialogTest, AnUnverifiedAccountIsAskedForItsCodeAndSignedInWhateverT
   }
   // OK and the mailed code: verified; the next sign-in is not asked.
   {
-    boxes.answers = {platform::IDOK};
+    boxes.SetAnswers({platform::IDOK});
     modals.script = [&](QDialog& dialog) {
       auto& verify = dynamic_cast<CSubmitVerificationDlg&>(dialog);
       verify.CodeEdit()->setText(server.LatestMailCode("pending"));

@@ -349,20 +349,20 @@ TEST_F(MainWindowTest, ClosingDuringAnUpdateAsksFirst) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
 
   UpdateInProgress = 1;
-  boxes.answers = {platform::IDNO, platform::IDNO};
+  boxes.SetAnswers({platform::IDNO, platform::IDNO});
   main->CloseButton()->click();
   QTest::keyClick(main.get(), Qt::Key_Escape);
   EXPECT_TRUE(main->isVisible());
-  ASSERT_EQ(boxes.shown.size(), 2u);
-  EXPECT_EQ(boxes.shown[0].text, Tx("FFFF0400000A"));
-  EXPECT_EQ(boxes.shown[0].caption, "Torvane");
-  EXPECT_EQ(boxes.shown[0].flags, unsigned(platform::MB_YESNO | platform::MB_ICONWARNING));
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_EQ(boxes.Shown()[0].text, Tx("FFFF0400000A"));
+  EXPECT_EQ(boxes.Shown()[0].caption, "Torvane");
+  EXPECT_EQ(boxes.Shown()[0].flags, unsigned(platform::MB_YESNO | platform::MB_ICONWARNING));
 
-  boxes.answers = {platform::IDYES};
+  boxes.SetAnswers({platform::IDYES});
   main->CloseButton()->click();
   EXPECT_FALSE(main->isVisible());
   EXPECT_EQ(main->result(), QDialog::Rejected);
-  EXPECT_EQ(boxes.shown.size(), 3u);
+  EXPECT_EQ(boxes.Shown().size(), 3u);
 }
 
 TEST_F(MainWindowTest, ClosingWithoutAnUpdateAsksNothing) {
@@ -371,7 +371,7 @@ TEST_F(MainWindowTest, ClosingWithoutAnUpdateAsksNothing) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
   main.close();
   EXPECT_FALSE(main.isVisible());
-  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_TRUE(boxes.Shown().empty());
 }
 
 TEST_F(MainWindowTest, AChangedToolCarriesItsMake) {

@@ -20,33 +20,13 @@
 #include "text/text_library.h"
 #include "ui/fonts.h"
 #include "ui/main_context.h"
+#include "support/recording_boxes.h"
 
 namespace pages_test {
 
-struct ShownMessage {
-  QString text;
-  QString caption;
-  unsigned flags = 0;
-};
+using test_support::RecordingBoxes;
 
-// Records every message box and answers OK.
-class RecordedBoxes final : public platform::IMessageBox {
- public:
-  RecordedBoxes() { platform::SetMessageBoxes(this); }
-  ~RecordedBoxes() override { platform::SetMessageBoxes(nullptr); }
-  int Show(const QString& text, const QString& caption, unsigned flags) override {
-    shown.push_back({text, caption, flags});
-    return platform::IDOK;
-  }
-  // The texts shown since the last Take.
-  QStringList Take() {
-    QStringList texts;
-    for (const ShownMessage& m : shown) texts << m.text;
-    shown.clear();
-    return texts;
-  }
-  std::vector<ShownMessage> shown;
-};
+
 
 // The main window as the pages see it: only the product ids are asked for.
 class FakeMainWindow final : public IMainWindow {
@@ -111,7 +91,7 @@ class AccountPagesTest : public ::testing::Test {
 
   test_support::TempProgramFolder program_;
   test_support::DevserverProcess server_;
-  RecordedBoxes boxes_;
+  RecordingBoxes boxes_;
   FakeMainWindow main_;
   MainContext context_;
 };

@@ -153,10 +153,10 @@ TEST_F(FeedbackPageTest, SentReportIsStoredAndTheFormIsReset) {
   const QString software = page_->List(kSoftware)->currentText();
   boxes_.Take();
   page_->Send();
-  ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].text, Tx("FFFF06000002"));
-  EXPECT_EQ(boxes_.shown[0].caption, "Torvane");
-  EXPECT_TRUE(boxes_.shown[0].flags & platform::MB_ICONINFORMATION);
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, Tx("FFFF06000002"));
+  EXPECT_EQ(boxes_.Shown()[0].caption, "Torvane");
+  EXPECT_TRUE(boxes_.Shown()[0].flags & platform::MB_ICONINFORMATION);
 
   const QJsonArray stored = server_.Feedback();
   ASSERT_EQ(stored.size(), 1);

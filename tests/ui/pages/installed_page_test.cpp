@@ -167,7 +167,7 @@ TEST_F(InstalledPageTest, DeletesTheTickedPackagesRowByRowAndReadsTheCardAgain) 
   EXPECT_EQ(Installed()->Progress()->value(), 0);
   EXPECT_TRUE(Installed()->DeleteButton()->isEnabled());
   EXPECT_TRUE(Rows()->isEnabled());
-  const ShownBox done = boxes_.Shown().back();
+  const RecordingBoxes::Box done = boxes_.Shown().back();
   EXPECT_EQ(done.text, Tx("FFFF08000000"));
   EXPECT_EQ(done.caption, "Torvane");
   EXPECT_EQ(done.flags, unsigned(platform::MB_ICONINFORMATION));

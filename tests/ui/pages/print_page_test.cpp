@@ -22,8 +22,11 @@
 #include "ui/controls/list_ctrl_ex.h"
 #include "ui/messages.h"
 #include "ui/screenshot.h"
+#include "support/recording_boxes.h"
 
 namespace {
+
+using test_support::RecordingBoxes;
 
 using test_support::ReportBytes;
 
@@ -103,7 +106,7 @@ class PrintPageTest : public ::testing::Test {
   }
 
   test_support::TempProgramFolder program_;
-  pages_test::RecordedBoxes boxes_;
+  RecordingBoxes boxes_;
   QTemporaryDir card_;
   QString folder_;
   BackupList backups_;

@@ -277,7 +277,7 @@ TEST_F(UpdatePageTest, SingleTickToolAsksBeforeTheRunAndNoStartsNothing) {
   boxes_.Answer(platform::IDNO);
   Page()->Button()->click();
   ASSERT_EQ(boxes_.Shown().size(), 1u);
-  const ShownBox asked = boxes_.Shown().front();
+  const RecordingBoxes::Box asked = boxes_.Shown().front();
   EXPECT_EQ(asked.text, Tx("FFFF0D000001") + "\n\nBENZ");
   EXPECT_EQ(asked.caption, "Torvane");
   EXPECT_EQ(asked.flags, unsigned(platform::MB_YESNO | platform::MB_ICONQUESTION));

@@ -52,11 +52,14 @@
 #include "update/make_aliases.h"
 #include "update/run_flags.h"
 #include "update/update_list.h"
+#include "support/recording_boxes.h"
 
 // Readable texts in the test output.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace update_pages_test {
+
+using test_support::RecordingBoxes;
 
 // The demo card of scripts/demo with an older BENZ, so that both offered BENZ versions are new.
 inline constexpr char kMx808Card[] =
@@ -73,51 +76,7 @@ inline std::string Describe(const std::map<QString, QString>& map) {
   return text;
 }
 
-struct ShownBox {
-  QString text;
-  QString caption;
-  unsigned flags = 0;
-};
 
-// Records every message box; answers from a script (IDOK, or IDYES for yes/no boxes, when the
-// script is empty).
-class ScriptedBoxes final : public platform::IMessageBox {
- public:
-  ScriptedBoxes() { platform::SetMessageBoxes(this); }
-  ~ScriptedBoxes() override { platform::SetMessageBoxes(nullptr); }
-  int Show(const QString& text, const QString& caption, unsigned flags) override {
-    std::lock_guard lock(mutex_);
-    shown_.push_back({text, caption, flags});
-    if (!answers_.empty()) {
-      const int answer = answers_.front();
-      answers_.pop_front();
-      return answer;
-    }
-    return (flags & 0xF) == platform::MB_YESNO ? platform::IDYES : platform::IDOK;
-  }
-  void Answer(int answer) {
-    std::lock_guard lock(mutex_);
-    answers_.push_back(answer);
-  }
-  std::vector<ShownBox> Shown() const {
-    std::lock_guard lock(mutex_);
-    return shown_;
-  }
-  QStringList Texts() const {
-    QStringList texts;
-    for (const ShownBox& box : Shown()) texts << box.text;
-    return texts;
-  }
-  void Clear() {
-    std::lock_guard lock(mutex_);
-    shown_.clear();
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<ShownBox> shown_;
-  std::deque<int> answers_;
-};
 
 using test_support::RecordingShell;
 
@@ -407,7 +366,7 @@ class UpdatePagesTest : public ::testing::Test {
   test_support::DevserverProcess server_;
   test_support::FakeClock clock_;
   test_support::ScopedClock scopedClock_{&clock_};
-  ScriptedBoxes boxes_;
+  RecordingBoxes boxes_{platform::IDYES};  // yes/no boxes are agreed to unless scripted
   RecordingShell shell_;
   QTemporaryDir scratch_;
   QString card_;

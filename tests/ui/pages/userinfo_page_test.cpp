@@ -105,10 +105,10 @@ TEST_F(UserinfoPageTest, SavingWithoutTheOptionalFieldsStoresTheDetails) {
   boxes_.Take();
   ASSERT_TRUE(server_.ClearRequests());
   page_->Save();
-  ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].text, Tx("FFFF05000000"));
-  EXPECT_EQ(boxes_.shown[0].caption, "Torvane");
-  EXPECT_TRUE(boxes_.shown[0].flags & platform::MB_ICONINFORMATION);
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, Tx("FFFF05000000"));
+  EXPECT_EQ(boxes_.Shown()[0].caption, "Torvane");
+  EXPECT_TRUE(boxes_.Shown()[0].flags & platform::MB_ICONINFORMATION);
   boxes_.Take();
 
   // The request as sent: the password in clear, the empty members, the three flags.
