@@ -94,17 +94,15 @@ struct RowReport {
   QStringList statuses;  // every status the row went through
 };
 
-class ConsoleList final : public IUpdateList {
+class ConsoleList final : public UpdateListTable {
  public:
-  int RowCount() const override { return table_.RowCount(); }
-  QString ItemText(int row, int column) const override { return table_.ItemText(row, column); }
   void SetItemText(int row, int column, const QString& text) override {
     QString line;
     {
       std::lock_guard lock(mutex_);
-      table_.SetItemText(row, column, text);
+      UpdateListTable::SetItemText(row, column, text);
       if (!tracking_ || (column != kColumnSize && column != kColumnStatus)) return;
-      const QString name = table_.ItemText(row, kColumnName);
+      const QString name = ItemText(row, kColumnName);
       RowReport& report = reports_[name];
       if (column == kColumnSize) {
         report.size = text;
@@ -121,22 +119,11 @@ class ConsoleList final : public IUpdateList {
     }
     if (!line.isEmpty()) PrintLine(line);
   }
-  bool IsChecked(int row) const override { return table_.IsChecked(row); }
-  void SetChecked(int row, bool checked) override { table_.SetChecked(row, checked); }
-  void LockCheck(int row) override { table_.LockCheck(row); }
-  void SetSingleCheck(bool single) override { table_.SetSingleCheck(single); }
-  int AppendRow(const QStringList& columns) override { return table_.AppendRow(columns); }
+  // Under the write lock: a write reads its row's name, which must not move up meanwhile.
   void DeleteRow(int row) override {
     std::lock_guard lock(mutex_);
-    table_.DeleteRow(row);
+    UpdateListTable::DeleteRow(row);
   }
-  void DeleteAllRows() override { table_.DeleteAllRows(); }
-  void SetChoices(int row, int column, const QStringList& choices) override {
-    table_.SetChoices(row, column, choices);
-  }
-  QStringList Choices(int row, int column) const override { return table_.Choices(row, column); }
-  bool IsLocked(int row) const { return table_.IsLocked(row); }
-  bool SingleCheck() const { return table_.SingleCheck(); }
 
   void StartTracking(bool echo) {
     std::lock_guard lock(mutex_);
@@ -166,7 +153,6 @@ class ConsoleList final : public IUpdateList {
     return parts.join(QStringLiteral("  "));
   }
 
-  ListCellTable table_;
   mutable std::mutex mutex_;
   bool tracking_ = false;
   bool echo_ = false;

@@ -20,8 +20,9 @@ enum UpdateListColumn : int {
 
 class IUpdateList : public IListCells {};
 
-// A windowless update list.
-class UpdateListTable final : public IUpdateList {
+// A windowless update list. Lists that watch what is written derive from it and override the
+// calls they watch.
+class UpdateListTable : public IUpdateList {
  public:
   int RowCount() const override { return table_.RowCount(); }
   QString ItemText(int row, int column) const override { return table_.ItemText(row, column); }

@@ -38,42 +38,29 @@ struct FakeRow {
 };
 
 // The windowless table, plus a hook on every cell write and a record of them.
-class FakeUpdateList : public IUpdateList {
+class FakeUpdateList : public UpdateListTable {
  public:
   // Called after every SetItemText, on the writing thread.
   std::function<void(int row, int column, const QString& text)> onSetText;
 
-  int RowCount() const override { return table_.RowCount(); }
-  QString ItemText(int row, int column) const override { return table_.ItemText(row, column); }
   void SetItemText(int row, int column, const QString& text) override {
-    table_.SetItemText(row, column, text);
+    UpdateListTable::SetItemText(row, column, text);
     {
       std::lock_guard lock(mutex_);
       history_.push_back({row, column, text});
     }
     if (onSetText) onSetText(row, column, text);
   }
-  bool IsChecked(int row) const override { return table_.IsChecked(row); }
-  void SetChecked(int row, bool checked) override { table_.SetChecked(row, checked); }
-  void LockCheck(int row) override { table_.LockCheck(row); }
-  void SetSingleCheck(bool single) override { table_.SetSingleCheck(single); }
-  int AppendRow(const QStringList& columns) override { return table_.AppendRow(columns); }
-  void DeleteRow(int row) override { table_.DeleteRow(row); }
-  void DeleteAllRows() override { table_.DeleteAllRows(); }
-  void SetChoices(int row, int column, const QStringList& choices) override {
-    table_.SetChoices(row, column, choices);
-  }
-  QStringList Choices(int row, int column) const override { return table_.Choices(row, column); }
 
   FakeRow Row(int row) const {
     FakeRow r;
-    for (int c = 0; c < kUpdateListColumns; ++c) r.cells << table_.ItemText(row, c);
-    r.versionChoices = table_.Choices(row, kColumnVersion);
-    r.checked = table_.IsChecked(row);
-    r.locked = table_.IsLocked(row);
+    for (int c = 0; c < kUpdateListColumns; ++c) r.cells << ItemText(row, c);
+    r.versionChoices = Choices(row, kColumnVersion);
+    r.checked = IsChecked(row);
+    r.locked = IsLocked(row);
     return r;
   }
-  bool Single() const { return table_.SingleCheck(); }
+  bool Single() const { return SingleCheck(); }
   struct Write {
     int row, column;
     QString text;
@@ -84,7 +71,6 @@ class FakeUpdateList : public IUpdateList {
   }
 
  private:
-  ListCellTable table_;
   mutable std::mutex mutex_;
   std::vector<Write> history_;
 };
