@@ -1,10 +1,10 @@
 #include "config/program_setup.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 #include "config/config.h"
+#include "config/program_location.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "text/language.h"
@@ -13,23 +13,18 @@ QString SingleInstanceName(const QString& programFolder) {
   return QStringLiteral("Kestrinvale Dovalink|") + programFolder;
 }
 
-QString ResolveProgramFolder(const QString& home) {
-  QString folder = home;
-  if (folder.isEmpty()) {
-    folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                          : QDir::currentPath();
-  }
-  folder = QDir::cleanPath(QDir(folder).absolutePath());
-  // The same folder reached through a link is still the same program.
-  const QString canonical = QFileInfo(folder).canonicalFilePath();
-  return canonical.isEmpty() ? folder : canonical;
-}
+QString ResolveProgramFolder(const QString& home) { return LocateProgram(home).programFolder; }
 
 ProgramSession::ProgramSession() = default;
 ProgramSession::~ProgramSession() { Shutdown(); }
 
 StartupResult ProgramSession::Start(const StartupOptions& options) {
-  const QString folder = ResolveProgramFolder(options.home);
+  ProgramLocation location = LocateProgram(options.home);
+  // An installed copy's per-user folder is made before its lock can name it.
+  PrepareProgramFolder(location);
+  const QString canonical = QFileInfo(location.programFolder).canonicalFilePath();
+  if (!canonical.isEmpty()) location.programFolder = canonical;
+  const QString folder = location.programFolder;
 
   // Before anything else: a second instance must leave every file as it found it.
   if (options.singleInstance) {
@@ -41,6 +36,8 @@ StartupResult ProgramSession::Start(const StartupOptions& options) {
   }
 
   SetProgramFolder(folder);
+  location.programFolder = ProgramFolder();
+  SetCurrentLocation(location);
   QDir::setCurrent(folder);
 
   ReloadLanguage();  // a new session reads Dovalink.cfg of its own folder

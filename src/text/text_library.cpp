@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "config/config.h"
+#include "config/program_location.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
 #include "text/language.h"
@@ -138,8 +139,9 @@ bool CDataSheet::OpenNative(const QString& path) {
 
 bool CDataSheet::OpenSheet(const std::string& fileName) {
   if (fileName.empty()) return false;
-  const QString folder = useProgramFolder_ ? ProgramFolder() + QLatin1Char('\\')
-                                           : ProgramFolder() + QStringLiteral("\\language\\");
+  // The texts are read-only data: an installed copy reads them where the package put them.
+  const QString folder = useProgramFolder_ ? DataFolder() + QLatin1Char('\\')
+                                           : DataFolder() + QStringLiteral("\\language\\");
   Close();
   const unsigned codePage = Language().codePage;
   if (!OpenNative(platform::NativePath(folder + platform::ToWide(fileName, codePage)))) {

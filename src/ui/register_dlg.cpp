@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "config/config.h"
+#include "config/program_location.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
 #include "service/my_soap.h"
@@ -256,13 +258,17 @@ void CRegisterDlg::OnReset() {
 }
 
 void CRegisterDlg::OpenTerms() {
-  const QString document = QStringLiteral("License\\License.pdf");
+  // The licence is read-only data: an installed copy has it where the package put it.
+  const QString data = DataFolder();
+  const QString folder =
+      (data == ProgramFolder() ? QString() : data + QLatin1Char('\\')) + QStringLiteral("License\\");
+  const QString document = folder + QStringLiteral("License.pdf");
   if (platform::ShellExecute(QStringLiteral("open"), document, QString(), QString(),
                              platform::SW_SHOWNORMAL)) {
     return;
   }
-  platform::ShellExecute(QStringLiteral("open"), QStringLiteral("License\\PDF Reader.exe"),
-                         QStringLiteral("\"License\\License.pdf\""), QString(),
+  platform::ShellExecute(QStringLiteral("open"), folder + QStringLiteral("PDF Reader.exe"),
+                         QLatin1Char('"') + document + QLatin1Char('"'), QString(),
                          platform::SW_SHOWNORMAL);
 }
 
