@@ -3,14 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <optional>
 
 #include "card/card_files.h"
+#include "card/related_folders.h"
 #include "config/config.h"
 #include "platform/paths.h"
 #include "text/language.h"
@@ -140,30 +138,6 @@ QString CardRoot(const QString& root) {
   return root.endsWith('\\') || root.endsWith('/') ? root : root + '\\';
 }
 
-// The folder named by a DeleteFiles.txt line, relative to the card root, with "." and ".."
-// worked out; nullopt for a line that is absolute or climbs above the root.
-std::optional<QString> CardRelative(const QString& line) {
-  if (line.startsWith('\\') || line.startsWith('/') || (line.size() >= 2 && line[1] == ':')) {
-    return std::nullopt;
-  }
-  QStringList kept;
-  for (const QString& part : line.split(QRegularExpression(QStringLiteral("[\\\\/]")))) {
-    if (part.isEmpty() || part == QLatin1String(".")) continue;
-    if (part == QLatin1String("..")) {
-      if (kept.isEmpty()) return std::nullopt;
-      kept.removeLast();
-      continue;
-    }
-    kept << part;
-  }
-  return kept.join('\\');
-}
-
-bool IsInside(const QString& canonical, const QString& canonicalRoot) {
-  return canonical == canonicalRoot ||
-         canonical.startsWith(canonicalRoot.endsWith('/') ? canonicalRoot : canonicalRoot + '/');
-}
-
 void RemovePackageMarkers(const QString& native) {
   card::FolderListing entries;
   if (!card::ListFolder(native, &entries)) return;
@@ -244,24 +218,13 @@ void ApplyPendingDeletions(const QString& root) {
                                : program + QStringLiteral("/DeleteFiles.txt"));
   if (!list.open(QIODevice::ReadOnly)) return;
   const QString cardRoot = CardRoot(root);
-  const QString rootNative = platform::NativePath(cardRoot);
-  const QString rootCanonical = QFileInfo(rootNative).canonicalFilePath();
-  if (rootNative.isEmpty() || rootCanonical.isEmpty()) return;
-
   while (!list.atEnd()) {
     QByteArray raw = list.readLine();
     while (raw.endsWith('\n') || raw.endsWith('\r')) raw.chop(1);
-    const QString line = WideFromNarrow(raw.toStdString()).trimmed();
-    if (line.isEmpty()) continue;
-    const std::optional<QString> relative = CardRelative(line);
-    if (!relative) continue;  // absolute, or leaves the card
-    const QString native = platform::NativePath(cardRoot + *relative);
-    if (native.isEmpty()) continue;
-    struct stat st {};
-    if (::lstat(QFile::encodeName(native).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      continue;  // missing, a file, or a link
-    }
-    if (!IsInside(QFileInfo(native).canonicalFilePath(), rootCanonical)) continue;
+    // Only folders strictly below Scan: never Scan, the card root or above.
+    const QString folder = card::PendingDeletionFolder(cardRoot, WideFromNarrow(raw.toStdString()));
+    if (folder.isEmpty()) continue;
+    const QString native = platform::NativePath(folder);
     RemovePackageMarkers(native);
   }
 }

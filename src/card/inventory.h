@@ -24,6 +24,6 @@ void AddPackage(const QString& folder, CardInventory& lists);
 QString NormaliseVersion(const QString& text);
 
 // Removes car.bmp and version.txt below each card folder listed in the program folder's
-// DeleteFiles.txt, so those packages drop out of the next inventory. Lines that are absolute
-// or climb above the card root are ignored, and no symbolic link is followed.
+// DeleteFiles.txt, so those packages drop out of the next inventory. A line counts only when
+// it names a folder strictly below Scan (card::PendingDeletionFolder); no link is followed.
 void ApplyPendingDeletions(const QString& root);

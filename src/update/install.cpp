@@ -6,6 +6,7 @@
 #include <chrono>
 #include <exception>
 
+#include "card/related_folders.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -54,60 +55,16 @@ class StatusColumn {
   QString label_;
 };
 
-// A friend.txt line names a folder relative to `parent`. Lines that are empty, absolute, or
-// climb above the card root (or name the root itself) give an empty result and are ignored.
-QString FriendFolder(const QString& parent, const QString& line) {
-  const QString text = line.trimmed();
-  if (text.isEmpty()) return {};
-  if (text.startsWith(QLatin1Char('\\')) || text.startsWith(QLatin1Char('/')) ||
-      (text.size() > 1 && text[1] == QLatin1Char(':'))) {
-    return {};
-  }
-  const QString joined = archive_util::NormaliseSeparators(parent + QLatin1Char('\\') + text);
-  QStringList parts = joined.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-  QString root;
-  if (!parts.isEmpty() && parts.first().size() == 2 && parts.first()[1] == QLatin1Char(':')) {
-    root = parts.takeFirst() + QLatin1Char('\\');
-  } else if (joined.startsWith(QLatin1Char('\\'))) {
-    root = QStringLiteral("\\");
-  }
-  QStringList kept;
-  for (const QString& part : parts) {
-    if (part == QLatin1String(".")) continue;
-    if (part == QLatin1String("..")) {
-      if (kept.isEmpty()) return {};
-      kept.removeLast();
-      continue;
-    }
-    kept.append(part);
-  }
-  if (kept.isEmpty()) return {};
-  return root + kept.join(QLatin1Char('\\'));
-}
-
 bool IsDriveRoot(const QString& folder) {
   const QString bare = archive_util::WithoutTrailingSeparators(folder);
   return bare.size() == 2 && bare[1] == QLatin1Char(':');
 }
 
-// Lines of a text file in the language's code page; nothing when it cannot be opened.
-bool ReadTextLines(const QString& path, QStringList* lines) {
-  QFile file(platform::NativePath(path));
-  if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) return false;
-  const QByteArray content = file.readAll();
-  for (QByteArray line : content.split('\n')) {
-    if (line.endsWith('\r')) line.chop(1);
-    lines->append(WideFromNarrow(std::string(line.constData(), static_cast<size_t>(line.size()))));
-  }
-  return true;
-}
-
 void RemoveOldInstallation(const QString& destFolder, StatusColumn& status) {
   QStringList lines;
-  if (ReadTextLines(destFolder + QStringLiteral("\\friend.txt"), &lines)) {
-    const QString parent = destFolder.left(destFolder.lastIndexOf(QLatin1Char('\\')) + 1);
+  if (card::ReadCardLines(destFolder + QStringLiteral("\\friend.txt"), &lines)) {
     for (const QString& line : lines) {
-      const QString folder = FriendFolder(parent, line);
+      const QString folder = card::FriendPackageFolder(destFolder, line);
       if (folder.isEmpty() || !FolderHoldsAnything(folder)) continue;
       status.ShowLabel();
       RemoveFolderTree(folder);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "card/card_files.h"
+#include "card/related_folders.h"
 #include "platform/paths.h"
 #include "text/language.h"
 #include "update/list_view.h"
@@ -28,35 +29,17 @@ QStringList Components(const QString& path) {
   return path.split(separators, Qt::SkipEmptyParts);
 }
 
-// A friend.txt line names a folder relative to the package's parent folder; parentDepth is
-// how far that parent lies below the card root. False for lines that leave the card.
-bool StaysOnCard(const QString& line, int parentDepth) {
-  if (line.startsWith(u'\\') || line.startsWith(u'/') || (line.size() >= 2 && line[1] == u':'))
-    return false;
-  int depth = parentDepth;
-  for (const QString& part : Components(line)) {
-    if (part == QLatin1String("..")) {
-      if (--depth < 0) return false;
-    } else if (part != QLatin1String(".")) {
-      ++depth;
-    }
-  }
-  return true;
-}
-
+// The upper-cased lines of the package's friend.txt that name a folder strictly below the
+// package's parent, by the installer's rule; the rest (empty, ".", "..", absolute) name nothing.
 QStringList FriendLines(const QString& folder) {
   QStringList lines;
-  QFile file(platform::NativePath(card::JoinPath(folder, QStringLiteral("friend.txt"))));
-  if (!file.open(QIODevice::ReadOnly)) return lines;
-  // Below the root ("E:\") the folder has components; its parent has one fewer.
-  const int parentDepth = static_cast<int>(Components(folder).size()) - 2;
-  while (!file.atEnd()) {
-    QByteArray raw = file.readLine(64 * 1024);
-    while (raw.endsWith('\n') || raw.endsWith('\r')) raw.chop(1);
-    const QString line = WideFromNarrow(raw.toStdString()).trimmed();
-    if (!line.isEmpty() && StaysOnCard(line, parentDepth)) lines << line.toUpper();
+  if (!card::ReadCardLines(card::JoinPath(folder, QStringLiteral("friend.txt")), &lines)) return {};
+  const QString parent = folder.left(folder.lastIndexOf(u'\\'));
+  QStringList related;
+  for (const QString& line : lines) {
+    if (card::StrictlyBelow(parent, line)) related << line.trimmed().toUpper();
   }
-  return lines;
+  return related;
 }
 
 // Deletes what is inside native folder, depth first. Answers the entries left behind.

@@ -37,7 +37,8 @@ std::vector<InstalledRecord> InstalledRecords(const PackageList& packages);
 // Rows to delete, ascending and without repeats: the ticked rows, every unticked row whose
 // upper-cased name is an alias (aliases: alias -> canonical make, as ReadMakeAliases gives)
 // of a ticked row's name, and every row whose upper-cased name occurs in a line of the ticked
-// package's "friend.txt". Lines that are absolute or climb above the card root are ignored.
+// package's "friend.txt". Only lines naming a folder strictly below the package's parent
+// count (card::StrictlyBelow); empty, ".", ".." and absolute lines name no row.
 std::vector<int> RowsToDelete(const std::vector<InstalledRecord>& records,
                               const std::vector<int>& tickedRows,
                               const std::map<QString, QString>& aliases);

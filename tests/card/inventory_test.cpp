@@ -386,6 +386,26 @@ TEST_F(PendingDeletionsTest, LinesThatLeaveTheCardAreIgnored) {
   EXPECT_EQ(Packages(), (QStringList{"A4", "A6", "BMW", "OS-SOFTWARE", "VW"}));
 }
 
+TEST_F(PendingDeletionsTest, OnlyFoldersStrictlyBelowScanCount) {
+  // Each of these names the card root, Scan itself or nothing: every package stays.
+  WriteList("\r\n"
+            "   \n"
+            ".\n"
+            ".\\\n"
+            "Scan\n"
+            "scan\\\n"
+            "Scan\\.\n"
+            "Scan\\Make\\..\n"
+            "Scan\\..\\Scan\n"
+            "..\n");
+  ApplyPendingDeletions("E:\\");
+  EXPECT_EQ(Packages(), (QStringList{"A4", "A6", "BMW", "OS-SOFTWARE", "VW"}));
+  for (const char* package : {"BMW", "AUDI/A4", "AUDI/A6", "VW"}) {
+    EXPECT_TRUE(QFile::exists(Card() + "/Scan/Make/" + package + "/CAR.BMP")) << package;
+    EXPECT_TRUE(QFile::exists(Card() + "/Scan/Make/" + package + "/VERSION.TXT")) << package;
+  }
+}
+
 TEST_F(PendingDeletionsTest, LinksInsideAListedFolderAreNotFollowed) {
   ASSERT_EQ(::symlink(QFile::encodeName(base_.path() + "/outside").constData(),
                       QFile::encodeName(Card() + "/Scan/Make/VW/escape").constData()),

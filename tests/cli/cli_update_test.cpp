@@ -157,5 +157,33 @@ TEST_F(CliUpdateTest, UpdatesTheNamedPackagesInTheChosenVersionWithProgressLines
   EXPECT_EQ(onCard.count("TOYOTA"), 0u);
 }
 
+TEST_F(CliUpdateTest, AFriendListNamingTheParentLeavesTheOtherPackagesAndTheIdentity) {
+  Login();
+  QFile friends(card_ + "/Scan/Make/EOBD/friend.txt");
+  ASSERT_TRUE(friends.open(QIODevice::WriteOnly));
+  friends.write("..\r\n.\r\n\r\n..\\..\r\nLanguage\r\n");
+  friends.close();
+  const TreeSnapshot before = Snapshot(card_);
+
+  const CliRun update = Run({"update", kDemoSerial, "--drive", "T", "EOBD"});
+  ASSERT_EQ(update.exitCode, 0) << update.err.toStdString() << update.out.toStdString();
+
+  const TreeSnapshot after = Snapshot(card_);
+  for (const auto& [path, info] : before) {
+    if (path.startsWith("Scan/Make/EOBD")) continue;
+    EXPECT_TRUE(after.count(path)) << path.toStdString();
+  }
+  const CliRun identify = Run({"identify", "T"});
+  EXPECT_EQ(identify.exitCode, 0);
+  EXPECT_EQ(identify.out.trimmed(), kDemoSerial);
+  std::map<QString, QString> onCard;
+  for (const QJsonValue& p : Json(Run({"inventory", "T", "--json"})).array()) {
+    onCard[p["name"].toString()] = p["version"].toString();
+  }
+  EXPECT_TRUE(onCard.count("OS-SOFTWARE"));
+  EXPECT_EQ(onCard["EOBD"], "V10.20");
+  EXPECT_EQ(onCard["BENZ"], "V11.50");  // untouched
+}
+
 }  // namespace
 }  // namespace cli_test

@@ -339,21 +339,74 @@ TEST_F(InstallTest, FlagStaysUntilTheLastArchiveIsWritten) {
 
 TEST_F(InstallTest, FriendListRemovesOnlyFoldersOnTheCard) {
   ASSERT_TRUE(test_zip::WriteFile(Card("Scan/Make/BMW/old.txt"), "old"));
-  ASSERT_TRUE(test_zip::WriteFile(Card("Scan/Make/MINI/old.txt"), "old"));
+  ASSERT_TRUE(test_zip::WriteFile(Card("Scan/Make/MINI/version.txt"), "V1.0"));
+  ASSERT_TRUE(test_zip::WriteFile(Card("Scan/Make/AUDI/A4/link.txt"), "Make\\AUDI"));
   ASSERT_TRUE(test_zip::WriteFile(Card("Scan/Other/keep.txt"), "kept"));
   ASSERT_TRUE(test_zip::WriteFile(Card("savefile/report.cbf"), "kept"));
-  ASSERT_TRUE(test_zip::WriteFile(Outside("victim/keep.txt"), "kept"));
+  ASSERT_TRUE(test_zip::WriteFile(Outside("victim/version.txt"), "kept"));
   ASSERT_TRUE(test_zip::WriteFile(
       Card("Scan/Make/BMW/friend.txt"),
-      "BMW\r\nMINI\r\n\r\n..\\Other\\..\\..\\..\\..\\outside\\victim\r\n"
+      "BMW\r\nmini\r\nAUDI\\A4\r\n\r\n..\\Other\\..\\..\\..\\..\\outside\\victim\r\n"
       "..\\..\\..\\outside\\victim\r\nK:\\Scan\\Other\r\n\\Scan\\Other\r\n..\\..\r\n"
       "..\\..\\..\r\n"));
   const QString zip = Zip("bmw.zip", {test_zip::File("BMW/new.txt", "new")});
   EXPECT_EQ(Install(W("Scan\\Make\\BMW"), {zip}), INSTALL_DONE);
+  // The package itself and its two related packages go; AUDI, which only holds one, stays.
   EXPECT_EQ(FilesBelow(Card("Scan/Make")), QStringList({"BMW/new.txt"}));
+  EXPECT_TRUE(QFileInfo(Card("Scan/Make/AUDI")).isDir());
   EXPECT_EQ(Read(Card("Scan/Other/keep.txt")), "kept");
   EXPECT_EQ(Read(Card("savefile/report.cbf")), "kept");
-  EXPECT_EQ(Read(Outside("victim/keep.txt")), "kept");
+  EXPECT_EQ(Read(Outside("victim/version.txt")), "kept");
+}
+
+// A friend.txt line that names the package's parent, Scan, the card root, a folder that merely
+// holds packages, the operating software's files or a package outside the parent removes
+// nothing: the card keeps every other package and its identity.
+TEST_F(InstallTest, FriendLinesOutsideTheRelatedPackagesAreIgnored) {
+  const QStringList card = {"Scan/version.txt",      "Scan/device.ini",
+                            "Scan/EN.cfg",           "Scan/Language/EN.txt",
+                            "Scan/EOBD/version.txt", "Scan/EOBD/car.bmp",
+                            "Scan/Make/BMW/version.txt", "Scan/Make/BMW/car.bmp",
+                            "Scan/Make/MINI/version.txt", "Scan/Make/AUDI/A4/version.txt",
+                            "savefile/report.cbf"};
+  struct Case {
+    const char* package;  // below Scan
+    QByteArray friends;
+  } cases[] = {
+      {"Make/BMW", ".."},
+      {"Make/BMW", "."},
+      {"Make/BMW", "\r\n   \r\n"},
+      {"Make/BMW", "..\\.."},
+      {"Make/BMW", "..\\..\\Scan"},
+      {"Make/BMW", "BMW\\.."},
+      {"Make/BMW", "./"},
+      {"Make/BMW", "AUDI"},
+      {"Make/BMW", "..\\EOBD"},
+      {"Make/BMW", "K:\\Scan\\Make\\MINI"},
+      {"Make/BMW", "\\Scan\\Make\\MINI"},
+      {"Make/BMW", "/Scan/Make/MINI"},
+      {"EOBD", "Make"},
+      {"EOBD", "Language"},
+      {"EOBD", ".."},
+      {"EOBD", "..\\Scan"},
+      {"EOBD", "."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.package) + " friend.txt: " + c.friends.toStdString());
+    QDir(Card()).removeRecursively();
+    for (const QString& file : card) ASSERT_TRUE(test_zip::WriteFile(Card(file), "x"));
+    const QString friendFile = "Scan/" + QString(c.package) + "/friend.txt";
+    ASSERT_TRUE(test_zip::WriteFile(Card(friendFile), c.friends + "\r\n"));
+    const QString name = QString(c.package).section('/', -1);
+    const QString zip = Zip("p.zip", {test_zip::File((name + "/new.txt").toUtf8(), "new")});
+
+    EXPECT_EQ(Install(W("Scan/" + QString(c.package)), {zip}), INSTALL_DONE);
+
+    QStringList expected = card;
+    expected << friendFile << "Scan/" + QString(c.package) + "/new.txt";
+    expected.sort();
+    EXPECT_EQ(FilesBelow(Card()), expected);
+  }
 }
 
 TEST_F(InstallTest, RemovalNeverFollowsALinkOutOfThePackage) {

@@ -40,9 +40,11 @@ TEST(PackageDeletion, RelatedRowsComeFromAliasesAndFriendFiles) {
   for (const char* make : {"LAND_ROVER", "LANDROVER", "RANGE ROVER", "BENZ", "SMART", "MINI", "EOBD"}) {
     card.Package(QString("Scan/Make/") + make, "V1.00");
   }
-  // Lines that leave the card are ignored, whatever they name.
+  // Lines that leave the card, or the package's parent as the installer reads them, are
+  // ignored, whatever they name.
   card.Write("Scan/Make/BENZ/friend.txt",
-             "Scan\\Make\\SMART\r\n\\Scan\\Make\\EOBD\r\n..\\..\\..\\MINI\r\nC:\\Scan\\Make\\EOBD\r\n");
+             "Scan\\Make\\SMART\r\n\\Scan\\Make\\EOBD\r\n..\\..\\..\\MINI\r\nC:\\Scan\\Make\\EOBD\r\n"
+             "..\\EOBD\r\n");
   std::vector<InstalledRecord> records;
   for (const CardPackage& p : ReadInventory("K:\\").packages) records.push_back(MakeInstalledRecord(p.path, p.version));
   auto row = [&records](const QString& name) {
