@@ -19,7 +19,7 @@ constexpr int kMaxLines = 4096;
 
 QString StripLineEnd(QByteArray line) {
   while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-  return WideFromNarrow(line.toStdString());
+  return WideFromCardNarrow(line.toStdString());
 }
 
 QString ReadLine(const QString& nativeFile, bool* opened, bool skipEmpty) {

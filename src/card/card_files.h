@@ -16,7 +16,7 @@ const QStringList& LanguageCodes();
 // folder + "\" + name, without doubling a separator already at the end of folder.
 QString JoinPath(const QString& folder, const QString& name);
 
-// Text lines of small card files are narrow text in the current language's code page.
+// Text lines of small card files are narrow text in the card's code page (CardCodePage).
 // Line ends (\n, \r\n) are removed; nothing else is trimmed. opened tells whether the file
 // could be opened at all.
 QString ReadFirstLine(const QString& nativeFile, bool* opened = nullptr);

@@ -43,7 +43,7 @@ class Cursor {
     const void* nul = std::memchr(data_ + pos_, 0, size_t(end_ - pos_));
     if (!nul) return false;
     const qsizetype length = static_cast<const char*>(nul) - (data_ + pos_);
-    if (out) *out = WideFromNarrow(std::string(data_ + pos_, size_t(length)));
+    if (out) *out = WideFromCardNarrow(std::string(data_ + pos_, size_t(length)));
     pos_ += length + 1;
     return true;
   }

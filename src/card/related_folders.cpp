@@ -108,7 +108,7 @@ bool ReadCardLines(const QString& windowsPath, QStringList* lines) {
   const QByteArray content = file.readAll();
   for (QByteArray line : content.split('\n')) {
     if (line.endsWith('\r')) line.chop(1);
-    lines->append(WideFromNarrow(std::string(line.constData(), static_cast<size_t>(line.size()))));
+    lines->append(WideFromCardNarrow(std::string(line.constData(), static_cast<size_t>(line.size()))));
   }
   return true;
 }

@@ -66,6 +66,20 @@ QString WideFromNarrow(const std::string& text) {
   return platform::ToWide(text, Language().codePage);
 }
 
+unsigned CardCodePage() {
+  constexpr unsigned kWesternEuropean = 1252;
+  const unsigned codePage = Language().codePage;
+  return codePage == 0 ? kWesternEuropean : codePage;
+}
+
+std::string CardNarrowFromWide(const QString& text) {
+  return platform::FromWide(text, CardCodePage());
+}
+
+QString WideFromCardNarrow(const std::string& text) {
+  return platform::ToWide(text, CardCodePage());
+}
+
 std::string Utf8FromWide(const QString& text) {
   const QByteArray utf8 = text.toUtf8();
   return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));

@@ -30,6 +30,12 @@ void ResetLanguageForTests();  // next Language() reads the configuration again
 // Wide <-> narrow in the current language's code page; wide <-> UTF-8.
 std::string NarrowFromWide(const QString& text);
 QString WideFromNarrow(const std::string& text);
+// Narrow text on the card (report files, version and link files, friend.txt) is in the code
+// page the tool writes: the language's, and Windows-1252 under code page 0 (English), whatever
+// the machine's locale. Files in the program folder keep NarrowFromWide's encoding.
+unsigned CardCodePage();
+std::string CardNarrowFromWide(const QString& text);
+QString WideFromCardNarrow(const std::string& text);
 std::string Utf8FromWide(const QString& text);
 QString WideFromUtf8(const std::string& text);
 

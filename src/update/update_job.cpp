@@ -350,7 +350,7 @@ void UpdateJob::RecordInstalled(const QString& name, const QString& destFolder,
   if (os) {
     QFile file(platform::NativePath(card::JoinPath(plan_.cardRoot, QStringLiteral("Scan\\version.txt"))));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-      file.write(QByteArray::fromStdString(NarrowFromWide(version)));
+      file.write(QByteArray::fromStdString(CardNarrowFromWide(version)));
     }
   }
 }

@@ -201,16 +201,29 @@ TEST(DiagReportTest, ReadsFilesOfTheListedSizes) {
   EXPECT_FALSE(report::ReadReportSummary(dir.filePath("missing.cbf")));
 }
 
-TEST(DiagReportTest, TextsAreReadInTheLanguageCodePage) {
-  // Portuguese reads narrow text as code page 1252: 0xE9 is "é", 0x80 the euro sign.
-  test_support::TempProgramFolder program;
-  program.WriteDovalink(1, 0);
-  const auto parsed = ParseExact(test_support::TwoColumnReport(
-      "Citro\xEBn", "R\xE9sum\xE9", 1.0f, "", {{"Price", "12 \x80"}}));
-  ASSERT_TRUE(parsed);
-  EXPECT_EQ(parsed->firstHeader, QString::fromUtf8("Citroën"));
-  EXPECT_EQ(parsed->name, QString::fromUtf8("Résumé"));
-  EXPECT_EQ(parsed->rows[0][1], QString::fromUtf8("12 €"));
+TEST(DiagReportTest, TextsAreReadInTheCardCodePage) {
+  // The tool writes Windows-1252 under English (code page 0) as under Portuguese (1252): 0xE9
+  // is "é" and 0x80 the euro sign, whatever the machine's locale. Russian reads 1251.
+  const struct {
+    int language;
+    QString first, name, price;
+  } cases[] = {
+      {0, QString::fromUtf8("Citroën"), QString::fromUtf8("Résumé"), QString::fromUtf8("12 €")},
+      {18, QString::fromUtf8("Citroën"), QString::fromUtf8("Résumé"), QString::fromUtf8("12 €")},
+      {1, QString::fromUtf8("Citroën"), QString::fromUtf8("Résumé"), QString::fromUtf8("12 €")},
+      {4, QString::fromUtf8("Citroлn"), QString::fromUtf8("Rйsumй"), QString::fromUtf8("12 Ђ")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    test_support::TempProgramFolder program;
+    program.WriteDovalink(c.language, 0);
+    const auto parsed = ParseExact(test_support::TwoColumnReport(
+        "Citro\xEBn", "R\xE9sum\xE9", 1.0f, "", {{"Price", "12 \x80"}}));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->firstHeader, c.first);
+    EXPECT_EQ(parsed->name, c.name);
+    EXPECT_EQ(parsed->rows[0][1], c.price);
+  }
 }
 
 TEST(DiagReportTest, RendersHeaderBlockAndRows) {

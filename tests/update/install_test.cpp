@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "archive_test_fixture.h"
+#include "support/program_folder.h"
 #include "text/text_keys.h"
 #include "text/text_library.h"
 #include "update/password_extractor.h"
@@ -407,6 +408,17 @@ TEST_F(InstallTest, FriendLinesOutsideTheRelatedPackagesAreIgnored) {
     expected.sort();
     EXPECT_EQ(FilesBelow(Card()), expected);
   }
+}
+
+TEST_F(InstallTest, FriendLinesAreReadInTheCardCodePage) {
+  // Under English the tool writes its files in Windows-1252, whatever the machine's locale.
+  test_support::TempProgramFolder program;
+  program.WriteDovalink(0, 0);
+  ASSERT_TRUE(test_zip::WriteFile(Card(QString::fromUtf8("Scan/Make/CITROËN/version.txt")), "V1"));
+  ASSERT_TRUE(test_zip::WriteFile(Card("Scan/Make/PEUGEOT/friend.txt"), "PEUGEOT\r\nCITRO\xCBN\r\n"));
+  const QString zip = Zip("p.zip", {test_zip::File("PEUGEOT/new.txt", "new")});
+  EXPECT_EQ(Install(W("Scan\\Make\\PEUGEOT"), {zip}), INSTALL_DONE);
+  EXPECT_EQ(FilesBelow(Card("Scan/Make")), QStringList({"PEUGEOT/new.txt"}));
 }
 
 TEST_F(InstallTest, RemovalNeverFollowsALinkOutOfThePackage) {
