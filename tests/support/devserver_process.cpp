@@ -210,12 +210,14 @@ int DevserverProcess::AddCatalogueEntry(const QJsonObject& entry) {
 }
 
 int DevserverProcess::AddTool(const QString& login, const QString& productName,
-                              const QString& serialNumber, bool mayChangeSoftware) {
+                              const QString& serialNumber, bool mayChangeSoftware,
+                              const QString& chosenSoftware) {
   int status = 0;
   const QJsonObject tool{{"login_name", login},
                          {"product_name", productName},
                          {"serial_number", serialNumber},
-                         {"change_software", mayChangeSoftware ? 1 : 0}};
+                         {"change_software", mayChangeSoftware ? 1 : 0},
+                         {"software", chosenSoftware}};
   const auto body = Admin("POST", "tool", QJsonDocument(tool).toJson(), &status);
   return status == 200 ? QJsonDocument::fromJson(body).object().value("serial_id").toInt(-1) : -1;
 }

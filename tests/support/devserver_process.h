@@ -87,9 +87,10 @@ class DevserverProcess {
   // {"software","version","language","file_path", optional "release","sd_path","update_info",
   //  "model","serial_id"}; answers the new entry's id.
   int AddCatalogueEntry(const QJsonObject& entry);
-  // A tool for an account; answers its serial id.
+  // A tool for an account; answers its serial id. chosenSoftware: the make a single-make tool
+  // has already chosen (it is then offered that make and its system only).
   int AddTool(const QString& login, const QString& productName, const QString& serialNumber,
-              bool mayChangeSoftware = false);
+              bool mayChangeSoftware = false, const QString& chosenSoftware = {});
   // The client version AutoUpdate reports; address defaults to the download folder's
   // Installer.exe.
   bool SetClientRelease(const QString& version, const QString& address = {});

@@ -158,8 +158,9 @@ void AddAdminRoutes(httplib::Server& http, Store& store, Faults& faults, Outbox&
     Reply(res, 200, json{{"removed", n}});
   }));
 
-  // {"login_name","product_name","serial_number", optional "change_software"}: a tool for an
-  // account, for instance the serial of a card a test built.
+  // {"login_name","product_name","serial_number", optional "change_software", "software"}: a
+  // tool for an account, for instance the serial of a card a test built; "software" is the make
+  // a single-make tool has already chosen.
   http.Post("/admin/tool", Guarded([&store](const httplib::Request& req, httplib::Response& res) {
     const auto body = json::parse(req.body);
     Transaction transaction(store);
@@ -169,8 +170,10 @@ void AddAdminRoutes(httplib::Server& http, Store& store, Faults& faults, Outbox&
     auto model = store.QueryOne("SELECT id FROM models WHERE name = ?", {Text(body, "product_name")});
     const std::int64_t change = body.value("change_software", 0);
     store.Execute(
-        "INSERT INTO tools(user_id, model_id, serial_number, change_software) VALUES(?,?,?,?)",
-        {user->Int("id"), model->Int("id"), Text(body, "serial_number"), change});
+        "INSERT INTO tools(user_id, model_id, serial_number, change_software, software) "
+        "VALUES(?,?,?,?,?)",
+        {user->Int("id"), model->Int("id"), Text(body, "serial_number"), change,
+         Text(body, "software", "")});
     const auto id = store.LastInsertId();
     transaction.Commit();
     Reply(res, 200, json{{"serial_id", id}, {"product_id", model->Int("id")}});
