@@ -12,6 +12,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -170,21 +171,28 @@ class ConsoleNotices final : public IJobNotifications {
   std::atomic<bool> clientUpdated_{false};
 };
 
-// The service's answers pass through, their result kept for the exit code.
+// The service's answers pass through, their result kept for the exit code. "No update" is
+// not a refusal: it reaches the catalogue as an empty offer, and its text is the run's status.
 class RecordingService final : public ICatalogueService {
  public:
   Answer ProductUpdateInfro(const QString& loginName, int serialId) override {
     Answer answer = ServiceForCatalogue().ProductUpdateInfro(loginName, serialId);
     lastCode_ = answer.msgCode;
+    if (answer.msgCode != 1 && answer.code == QLatin1String("UPGRADE_EMPTY")) {
+      noUpdateText_ = answer.message;
+      answer = {1, QString()};
+    }
     return answer;
   }
   Answer PostBackServer(const QString& requestJson) override {
     return ServiceForCatalogue().PostBackServer(requestJson);
   }
   int LastCode() const { return lastCode_; }
+  const std::optional<QString>& NoUpdateText() const { return noUpdateText_; }
 
  private:
   int lastCode_ = -1;
+  std::optional<QString> noUpdateText_;
 };
 
 // The card watch of the page: the run's drive going away sets CardRemoved.
@@ -278,6 +286,7 @@ int BuildCatalogue(UpdateSession& s, const QString& serialText, const QString& d
   if (!s.catalogue.RefreshCatalogue(index, true, QString())) {
     return s.service.LastCode() == -1 ? kExitNoAnswer : kExitRefused;
   }
+  if (s.service.NoUpdateText()) s.page.SetStatusText(*s.service.NoUpdateText());
   return kExitOk;
 }
 

@@ -246,7 +246,8 @@ void CMySoap::ReadReply(Operation operation) {
 
   const qsizetype i = reply.indexOf(QLatin1String("MSG_INFO"));
   if (i < 0) return;
-  message = ResultCodeText(Mid(reply, i + 11, length - i - 13));
+  resultCode = Mid(reply, i + 11, length - i - 13);
+  message = ResultCodeText(resultCode);
 }
 
 QString ResultCodeText(const QString& code) {

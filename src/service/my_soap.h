@@ -21,6 +21,7 @@ class CMySoap {
   int msgCode = -1;     // -1 no usable answer, 0 failure, 1 success, 2 third outcome (tools)
   QString message;      // data text on success, else the text of the result code
   QString replyText;    // the reply as received, or the fault text after a SOAP failure
+  QString resultCode;   // MSG_INFO's code when the call did not succeed, e.g. "UPGRADE_EMPTY"
   int timeoutSeconds = kServiceTimeoutSeconds;
 
   QString GetMessage() const { return message; }

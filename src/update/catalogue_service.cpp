@@ -8,12 +8,12 @@ class SoapCatalogueService final : public ICatalogueService {
   Answer ProductUpdateInfro(const QString& loginName, int serialId) override {
     CMySoap soap;
     soap.ProductUpdateInfro(ToUtf8(loginName), serialId);
-    return {soap.msgCode, soap.GetMessage()};
+    return {soap.msgCode, soap.GetMessage(), soap.resultCode};
   }
   Answer PostBackServer(const QString& requestJson) override {
     CMySoap soap;
     soap.PostBackServer(ToUtf8(requestJson));
-    return {soap.msgCode, soap.GetMessage()};
+    return {soap.msgCode, soap.GetMessage(), soap.resultCode};
   }
 };
 

@@ -185,5 +185,37 @@ TEST_F(CliUpdateTest, AFriendListNamingTheParentLeavesTheOtherPackagesAndTheIden
   EXPECT_EQ(onCard["BENZ"], "V11.50");  // untouched
 }
 
+// A tool the service has nothing for answers "UPGRADE_EMPTY": check and update print the
+// service's text and end with 0, as when the card already holds everything offered.
+TEST_F(CliUpdateTest, NoUpdateFromTheServiceIsNotARefusal) {
+  Login();
+  const QString tool = "MX9000000001";
+  ASSERT_GT(server_->AddTool("demo", "MX90", tool, false, "FORD"), 0) << server_->Error().toStdString();
+  const QString noUpdate = Text("FFFF0400000B");
+  const TreeSnapshot card = Snapshot(card_);
+  server_->ClearRequests();
+  for (const char* command : {"check", "update"}) {
+    SCOPED_TRACE(command);
+    CliRun run = Run({command, tool, "--drive", "T"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.trimmed(), noUpdate);
+    EXPECT_TRUE(run.err.trimmed().isEmpty()) << run.err.toStdString();
+  }
+  CliRun run = Run({"check", tool, "--drive", "T", "--json"});
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(Json(run).isArray() && Json(run).array().isEmpty()) << run.out.toStdString();
+  run = Run({"update", tool, "--drive", "T", "--json"});
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(Json(run).object()["status"].toString(), noUpdate) << run.out.toStdString();
+  EXPECT_TRUE(Json(run).object()["packages"].toArray().isEmpty());
+
+  // Nothing was fetched, changed or asked beyond the offer.
+  EXPECT_TRUE(MirrorRequests().isEmpty());
+  for (const QJsonValue& request : server_->Requests("/webs/")) {
+    EXPECT_FALSE(request["soap_action"].toString().contains("PostBackServer"));
+  }
+  EXPECT_EQ(Snapshot(card_), card);
+}
+
 }  // namespace
 }  // namespace cli_test

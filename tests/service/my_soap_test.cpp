@@ -316,10 +316,14 @@ TEST_F(MySoapTest, RepliesAreReadByPosition) {
     }
     EXPECT_EQ(soap.message, expected);
     EXPECT_EQ(soap.GetMessage(), soap.message);
+    const QString code = QString::fromUtf8(c.reply).section(u'"', -2, -2);
     if (c.key != nullptr) {
       // A known code is replaced by its text, never shown as the code itself.
-      EXPECT_NE(soap.message, QString::fromUtf8(c.reply).section(u'"', -2, -2));
+      EXPECT_NE(soap.message, code);
     }
+    // Callers decide on the code itself, not on its translated text.
+    const bool failed = c.msgCode != 1 && QString::fromUtf8(c.reply).contains("MSG_INFO");
+    EXPECT_EQ(soap.resultCode, failed ? code : QString());
   }
 }
 
