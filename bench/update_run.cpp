@@ -1,7 +1,7 @@
 // An update run of several packages against the devserver on loopback: the download phase
 // alone (DownloadPackage for every package), the installation phase alone
-// (InstallPackageArchives for every package) and the whole run through the update job, whose
-// two threads overlap the phases. Each on a fresh card and a fresh Update folder, with the
+// (InstallPackageArchives for every package) and the whole run as the start button makes it
+// (UpdateRun), whose two threads overlap the phases. Each on a fresh card and a fresh Update folder, with the
 // installer's fixed waits taken out. Prints the median times and the run's ratio to the slower
 // phase and to the sum of both.
 //
@@ -20,6 +20,7 @@
 
 #include "config/config.h"
 #include "platform/clock.h"
+#include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "service/records.h"
 #include "update/archive_sizes.h"
@@ -27,31 +28,33 @@
 #include "update/download.h"
 #include "update/install.h"
 #include "update/run_flags.h"
-#include "update/update_job.h"
+#include "update/run_view.h"
 #include "update/update_list.h"
 #include "update/update_page.h"
+#include "update/update_run.h"
 #include "support/no_wait_clock.h"
 
 namespace {
 
 using test_support::NoWaitClock;
 
-class QuietPage final : public IUpdatePage, public IJobNotifications {
+class QuietPage final : public IUpdatePage, public IRunView {
  public:
   QString LoginName() const override { return QStringLiteral("bench"); }
   void SetUpdateButtonEnabled(bool) override {}
   void ShowStartCaption() override {}
-  void ShowStopCaption() override {}
-  void SetSelectorsEnabled(bool) override {}
   void SetStatusText(const QString&) override {}
   void SetDescription(const QString&) override {}
-  void RefreshFreeSpace() override {}
   void FocusList() override {}
-  void EnsureRowVisible(int) override {}
-  void Redraw() override {}
   void ProductSoftwareChanged(const QString&, const QString&) override {}
-  void Post(const JobNotice&) override {}
-  void PostCloseMainWindow() override {}
+
+  void RunStarted(const std::vector<int>&) override {}
+  void PackageStarted(int, int, int, const QString&) override {}
+  void RowChanged(int, const RowState&) override {}
+  void CardSpaceChanged() override {}
+  void DownloadsEnded(int) override {}
+  void Notice(const JobNotice&) override {}
+  void RunEndedWith(const RunResult&) override {}
 };
 
 class NoService final : public ICatalogueService {
@@ -151,12 +154,13 @@ int main(int argc, char** argv) {
   QStringList serverArgs{"--data", data, "--port", "0"};
   if (rate > 0) serverArgs << "--fault" << QString("path=/mirror/,rate=%1").arg(rate);
   server.start(devserver, serverArgs);
-  QString mirror;
+  QString mirror, downloadLink;
   while (server.waitForReadyRead(10000)) {
     bool ready = false;
     while (server.canReadLine()) {
       const QString line = QString::fromUtf8(server.readLine()).trimmed();
       if (line.startsWith("mirror=")) mirror = line.mid(7);
+      if (line.startsWith("download=")) downloadLink = line.mid(9);
       if (line == "ready") ready = true;
     }
     if (ready) break;
@@ -171,6 +175,9 @@ int main(int argc, char** argv) {
   SetProgramFolder(program);
   QDir::setCurrent(program);
   SetDownloadMirrorBase(mirror);
+  // The start of a run refreshes the download base from the server's link file.
+  platform::WritePrivateProfileString("download", "Server", mirror, program + "/link.cfg");
+  platform::WritePrivateProfileString("Setting", "DownloadLink", downloadLink, program + "/upload.cfg");
   platform::SetDriveRoot('E', card);
 
   QuietPage page;
@@ -225,12 +232,12 @@ int main(int argc, char** argv) {
 
     // The whole run.
     freshStart();
-    UpdateJob job(page, list, page, catalogue);
+    UpdateRun run(page, list, catalogue);
     timer.restart();
-    job.Start(plan);
-    job.Wait();
+    run.Start({plan.cardRoot, QString(), plan.tickedRows});
+    run.Wait();
     runTimes.push_back(timer.elapsed() / 1000.0);
-    if (InstallsSucceeded.load() == 0 || !QFile::exists(card + "/Scan/Make/MAKE00/version.txt")) {
+    if (!run.Result().Succeeded() || !QFile::exists(card + "/Scan/Make/MAKE00/version.txt")) {
       std::fprintf(stderr, "the run did not install\n");
       return 1;
     }

@@ -1,7 +1,6 @@
-// torvane-cli check and update: the update page without windows. The catalogue, the update
-// job, the download and the installer are the desktop client's; this file stands in for the
-// page's controls (a console page), its list control (a table that reports progress) and its
-// stop button (Ctrl-C).
+// torvane-cli check and update: the update page without windows. The catalogue and the update
+// run are the desktop client's; this file stands in for the page's controls (a console page),
+// shows the run (a console view of its rows' state) and is its stop button (Ctrl-C).
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -20,19 +19,16 @@
 #include "card/inventory.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "platform/crash_report.h"
 #include "platform/drive_watcher.h"
 #include "platform/paths.h"
 #include "text/text_keys.h"
 #include "text/text_library.h"
-#include "update/archive_sizes.h"
 #include "update/catalogue.h"
-#include "update/download_base.h"
-#include "update/make_aliases.h"
 #include "update/run_flags.h"
-#include "update/update_job.h"
+#include "update/run_view.h"
 #include "update/update_list.h"
 #include "update/update_page.h"
+#include "update/update_run.h"
 
 namespace cli {
 namespace {
@@ -46,129 +42,77 @@ class ConsolePage final : public IUpdatePage {
   QString LoginName() const override { return login_; }
   void SetUpdateButtonEnabled(bool) override {}
   void ShowStartCaption() override {}
-  void ShowStopCaption() override {}
-  void SetSelectorsEnabled(bool) override {}
-  void SetStatusText(const QString& text) override {
-    bool print = false;
-    {
-      std::lock_guard lock(mutex_);
-      // "Downloading......   k/n" is shown as it comes; the final text ends the summary.
-      print = echo_ && !text.isEmpty() && text != status_ && !downloading_.isEmpty() &&
-              text.startsWith(downloading_);
-      status_ = text;
-    }
-    if (print) PrintLine(text);
-  }
+  void SetStatusText(const QString& text) override { status_ = text; }
   void SetDescription(const QString&) override {}
-  void RefreshFreeSpace() override {}
   void FocusList() override {}
-  void EnsureRowVisible(int) override {}
-  void Redraw() override {}
   void ProductSoftwareChanged(const QString&, const QString&) override {}
 
-  // Progress texts are printed as they come while a run is shown.
-  void SetEcho(bool echo) {
-    std::lock_guard lock(mutex_);
-    echo_ = echo;
-  }
-  QString Status() const {
-    std::lock_guard lock(mutex_);
-    return status_;
-  }
+  QString Status() const { return status_; }
 
  private:
   const QString login_;
-  mutable std::mutex mutex_;
   QString status_;
-  bool echo_ = false;
-  const QString downloading_ = Tx("FF0400000016");
 };
 
-// --- the update list, reporting what the job writes into it ---
+// --- the run on the console ---
 
-// What a package's row showed last, kept by the row's name so that it survives the job
-// removing finished rows at its end.
-struct RowReport {
-  QString size;      // column 5
-  QString progress;  // column 6 while it shows a percentage (speed or installing progress)
-  QString status;    // column 6 otherwise
-  QStringList statuses;  // every status the row went through
-};
-
-class ConsoleList final : public UpdateListTable {
+// One line per package and status as the run goes; the package being fetched or installed
+// is shown on a live line with its size and progress.
+class ConsoleRunView final : public IRunView {
  public:
-  void SetItemText(int row, int column, const QString& text) override {
+  ConsoleRunView(const IUpdateList& list, bool echo) : list_(list), echo_(echo) {}
+
+  void RunStarted(const std::vector<int>& rows) override {
+    std::lock_guard lock(mutex_);
+    for (const int row : rows) names_[row] = list_.ItemText(row, kColumnName);
+  }
+  void PackageStarted(int, int k, int n, const QString&) override {
+    if (echo_) PrintLine(DownloadingStatusText(k, n));
+  }
+  void RowChanged(int row, const RowState& state) override {
     QString line;
     {
       std::lock_guard lock(mutex_);
-      UpdateListTable::SetItemText(row, column, text);
-      if (!tracking_ || (column != kColumnSize && column != kColumnStatus)) return;
-      const QString name = ItemText(row, kColumnName);
-      RowReport& report = reports_[name];
-      if (column == kColumnSize) {
-        report.size = text;
-      } else if (text.endsWith(u'%')) {
-        report.progress = text;
-      } else {
-        report.progress.clear();
-        if (text.isEmpty() || text == report.status) return;
-        report.status = text;
-        report.statuses << text;
-        if (echo_) line = LineOf(name, report, false);
-      }
-      active_ = name;
+      active_ = row;
+      RowState& last = states_[row];
+      const bool newStatus = !InProgress(state) && (state.phase != last.phase || InProgress(last));
+      last = state;
+      if (echo_ && newStatus) line = LineOf(row, state);
     }
     if (!line.isEmpty()) PrintLine(line);
   }
-  // Under the write lock: a write reads its row's name, which must not move up meanwhile.
-  void DeleteRow(int row) override {
-    std::lock_guard lock(mutex_);
-    UpdateListTable::DeleteRow(row);
-  }
+  void CardSpaceChanged() override {}
+  void DownloadsEnded(int) override {}
+  void Notice(const JobNotice&) override {}  // the rows' statuses already tell it
+  void RunEndedWith(const RunResult&) override {}
 
-  void StartTracking(bool echo) {
-    std::lock_guard lock(mutex_);
-    tracking_ = true;
-    echo_ = echo;
-  }
-  RowReport Report(const QString& name) const {
-    std::lock_guard lock(mutex_);
-    const auto it = reports_.find(name);
-    return it == reports_.end() ? RowReport{} : it->second;
-  }
-  // The live line: the package written to last, with its size and progress.
+  // The live line: the package reported on last, while it shows a percentage.
   QString LiveLine() const {
     std::lock_guard lock(mutex_);
-    const auto it = reports_.find(active_);
-    // Between percentages the row's status lines say it all.
-    if (it == reports_.end() || it->second.progress.isEmpty()) return QString();
-    return LineOf(active_, it->second, true);
+    const auto it = states_.find(active_);
+    if (it == states_.end() || !InProgress(it->second)) return QString();
+    return LineOf(active_, it->second);
   }
 
  private:
-  static QString LineOf(const QString& name, const RowReport& report, bool live) {
-    QStringList parts{name};
-    if (!report.size.isEmpty()) parts << report.size;
-    if (live && !report.progress.isEmpty()) parts << report.progress;
-    else if (!report.status.isEmpty()) parts << report.status;
+  static bool InProgress(const RowState& state) {
+    return (state.phase == RowPhase::kDownloading || state.phase == RowPhase::kInstalling) &&
+           state.percent >= 0.0;
+  }
+  QString LineOf(int row, const RowState& state) const {
+    const auto name = names_.find(row);
+    QStringList parts{name == names_.end() ? QString() : name->second};
+    if (!state.archiveSizes.empty()) parts << RowSizeText(state);
+    parts << RowStatusText(state);
     return parts.join(QStringLiteral("  "));
   }
 
+  const IUpdateList& list_;
+  const bool echo_;
   mutable std::mutex mutex_;
-  bool tracking_ = false;
-  bool echo_ = false;
-  std::map<QString, RowReport> reports_;
-  QString active_;
-};
-
-class ConsoleNotices final : public IJobNotifications {
- public:
-  void Post(const JobNotice&) override {}  // the rows' statuses already tell it
-  void PostCloseMainWindow() override { clientUpdated_ = true; }
-  bool ClientUpdated() const { return clientUpdated_.load(); }
-
- private:
-  std::atomic<bool> clientUpdated_{false};
+  std::map<int, QString> names_;
+  std::map<int, RowState> states_;
+  int active_ = -1;
 };
 
 // The service's answers pass through, their result kept for the exit code. "No update" is
@@ -198,14 +142,15 @@ class RecordingService final : public ICatalogueService {
 // The card watch of the page: the run's drive going away sets CardRemoved.
 class CardWatch final : public platform::IDriveEvents {
  public:
-  explicit CardWatch(QChar letter) : letter_(letter) {}
+  CardWatch(QChar letter, UpdateRun& run) : letter_(letter), run_(run) {}
   void OnDriveArrival(const platform::RemovableDrive&) override {}
   void OnDriveRemoval(const platform::RemovableDrive& drive) override {
-    if (drive.letter == letter_ && UpdateInProgress.load() != 0) CardRemoved = 1;
+    if (drive.letter == letter_ && UpdateInProgress.load() != 0) run_.CardGone();
   }
 
  private:
   QChar letter_;
+  UpdateRun& run_;
 };
 
 // --- Ctrl-C: the stop button ---
@@ -248,7 +193,7 @@ struct UpdateSession {
       : session(signedIn), page(signedIn.login), catalogue(page, list, service) {}
   Session session;
   ConsolePage page;
-  ConsoleList list;
+  UpdateListTable list;
   RecordingService service;
   Catalogue catalogue;
   CardDrives drives;
@@ -314,7 +259,7 @@ QJsonArray SplitLanguages(const QString& languages) {
   return QJsonArray::fromStringList(languages.split(u'|', Qt::SkipEmptyParts));
 }
 
-void PrintRows(const ConsoleList& list, bool json) {
+void PrintRows(const UpdateListTable& list, bool json) {
   QJsonArray array;
   std::vector<QStringList> rows;
   for (int row = 0; row < list.RowCount(); ++row) {
@@ -388,7 +333,7 @@ int RunUpdate(const QStringList& args) {
   if (!session) return kExitNotSignedIn;
   UpdateSession s(*session);
   if (const int code = BuildCatalogue(s, serialText, parser.value(kDriveOption), true)) return code;
-  ConsoleList& list = s.list;
+  UpdateListTable& list = s.list;
   if (list.RowCount() == 0) {
     // Nothing is offered: nothing to download.
     if (json) {
@@ -443,7 +388,7 @@ int RunUpdate(const QStringList& args) {
   }
 
   // The start of a run, as the page's start button does it.
-  std::vector<int> ticked = CheckedRows(list);
+  const std::vector<int> ticked = CheckedRows(list);
   if (s.catalogue.ConfirmBeforeUpdate()) {
     bool asked = false;
     const QString question = Tx("FFFF0D000001") + QStringLiteral("\n\n") +
@@ -453,87 +398,69 @@ int RunUpdate(const QStringList& args) {
       return kExitStopped;
     }
   }
-  RefreshDownloadBase();
-  platform::InstallCrashReportWriter();
-  LoadMakeAliases();
-  LoadArchiveSizes();
-  s.catalogue.RequestSoftwareChange(s.serial, ticked);
-  JobPlan plan;
-  plan.cardRoot = s.root;
-  plan.tickedRows = ticked;
-  for (int row : ticked) plan.addresses[row] = s.catalogue.RowAddresses(row);
 
-  struct Planned {
-    QString name, version, languages;
-  };
-  std::vector<Planned> planned;
-  for (int row : ticked) {
-    planned.push_back({list.ItemText(row, kColumnName), list.ItemText(row, kColumnVersion),
-                       list.ItemText(row, kColumnLanguages)});
-  }
-
-  ConsoleNotices notices;
-  UpdateJob job(s.page, list, notices, s.catalogue);
+  ConsoleRunView view(list, !json);
+  UpdateRun run(view, list, s.catalogue);
   const QString cardFolder = platform::NativePath(s.root);
-  CardWatch watch(s.root.front());
+  CardWatch watch(s.root.front(), run);
   platform::DriveWatcher watcher(watch);
   watcher.Start();
   {
     InterruptGuard interrupts;
-    s.page.SetEcho(!json);
-    list.StartTracking(!json);
-    job.Start(plan);
+    run.Start({s.root, s.serial, ticked});
     bool stopShown = false;
-    while (!job.Finished()) {
+    while (!run.Finished()) {
       if (g_interrupts.load() > 0 && !stopShown) {
         stopShown = true;
-        StopRequested = 1;
+        run.Stop();
         if (!json) PrintLine(Tx(text_keys::kCliStopping));
       }
       // A simulated card is present while its folder exists.
-      if (UpdateInProgress.load() != 0 && !QFileInfo(cardFolder).isDir()) CardRemoved = 1;
-      if (!json) PrintLive(list.LiveLine());
+      if (UpdateInProgress.load() != 0 && !QFileInfo(cardFolder).isDir()) run.CardGone();
+      if (!json) PrintLive(view.LiveLine());
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    job.Wait();
+    run.Wait();
     ClearLive();
   }
   watcher.Stop();
 
-  // The outcome: the flags of the run first, then what the rows went through.
-  const QString finalStatus = s.page.Status();
-  const QString downloadFailed = Tx("FF0400000018");
-  bool anyDownloadFailed = false;
+  // The outcome, from the run's typed result.
+  const RunResult result = run.Result();
+  const QString finalStatus = RunEndText(result);
   QJsonArray packageReports;
   std::vector<QStringList> summary;
-  for (const Planned& p : planned) {
-    const RowReport report = list.Report(p.name);
-    anyDownloadFailed = anyDownloadFailed ||
-                        (!downloadFailed.isEmpty() && report.statuses.contains(downloadFailed));
-    packageReports.append(QJsonObject{{QStringLiteral("name"), p.name},
-                                      {QStringLiteral("version"), p.version},
-                                      {QStringLiteral("languages"), SplitLanguages(p.languages)},
-                                      {QStringLiteral("size"), report.size},
-                                      {QStringLiteral("status"), report.status}});
-    summary.push_back({p.name, p.version, report.size, report.status});
+  bool anyDownloadFailed = false;
+  for (const RunRowReport& r : result.rows) {
+    anyDownloadFailed = anyDownloadFailed || r.state.phase == RowPhase::kDownloadFailed;
+    const QString size = RowSizeText(r.state);
+    const QString status = RowStatusText(r.state);
+    packageReports.append(QJsonObject{{QStringLiteral("name"), r.name},
+                                      {QStringLiteral("version"), r.version},
+                                      {QStringLiteral("languages"), SplitLanguages(r.languages)},
+                                      {QStringLiteral("size"), size},
+                                      {QStringLiteral("status"), status}});
+    summary.push_back({r.name, r.version, size, status});
   }
   int code = kExitOk;
-  if (StopRequested.load() != 0) code = kExitStopped;
-  else if (CardRemoved.load() != 0) code = kExitCardRemoved;
-  else if (InstallsSucceeded.load() == 0) code = kExitInstallFailed;
-  else if (anyDownloadFailed) code = kExitDownloadFailed;
+  if (result.end == RunEnd::kStopped) code = kExitStopped;
+  else if (result.cardRemoved) code = kExitCardRemoved;
+  else if (result.end == RunEnd::kInstallFailed || result.end == RunEnd::kNothingFetched) code = kExitInstallFailed;
+  else if (anyDownloadFailed || result.end == RunEnd::kUnreachable || result.end == RunEnd::kFileError)
+    code = kExitDownloadFailed;
+  const bool clientUpdated = result.handedOver;
 
   if (json) {
     PrintJson(QJsonObject{{QStringLiteral("status"), finalStatus},
                           {QStringLiteral("packages"), packageReports},
-                          {QStringLiteral("clientUpdated"), notices.ClientUpdated()},
+                          {QStringLiteral("clientUpdated"), clientUpdated},
                           {QStringLiteral("exitCode"), code}});
   } else {
     PrintLine(QString());
     PrintLine(Tx(text_keys::kCliSummaryHeading));
     PrintTable({Tx("FF0400000001"), Tx("FF0400000002"), Tx("FF0400000005"), Tx("FF0400000006")},
                summary);
-    if (notices.ClientUpdated()) PrintLine(Tx(text_keys::kCliClientUpdate));
+    if (clientUpdated) PrintLine(Tx(text_keys::kCliClientUpdate));
     PrintLine(finalStatus);
   }
   return code;

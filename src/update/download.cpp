@@ -57,12 +57,6 @@ std::optional<qint64> QueryFullSize(const platform::HttpRequest& http) {
   return std::nullopt;
 }
 
-void AppendSizeCell(IUpdateList& list, int row, qint64 size) {
-  QString cell = list.ItemText(row, kColumnSize);
-  if (!cell.isEmpty()) cell += QLatin1Char('|');
-  list.SetItemText(row, kColumnSize, cell + FormatTransferSize(size));
-}
-
 // One archive: from the first answer (already open, status 200 with a size) to a complete
 // local file. Returns 0 or a DownloadResult failure code.
 class ArchiveTransfer {
@@ -221,7 +215,7 @@ class ArchiveTransfer {
                                    : static_cast<double>(present_);
       const double fraction = fullSize_ > 0 ? done / static_cast<double>(fullSize_) : 1.0;
       const double speed = meter.AddBlock(attemptBytes_);
-      list_.SetItemText(row_, kColumnStatus, DownloadSpeedCell(speed, fraction));
+      list_.TransferProgress(row_, present_, fullSize_, speed, fraction);
       if (meter.TooSlow()) return Ending::kSlow;
     }
   }
@@ -297,7 +291,7 @@ bool AlreadyFetched(const QString& cardFolder, const QString& address) {
 
 int DownloadPackage(IUpdateList& list, int row, const QStringList& addresses,
                     const QString& cardFolder, QStringList& localFiles) {
-  list.SetItemText(row, kColumnSize, QString());
+  list.ArchiveSizesCleared(row);
   bool fetched = false;
   std::vector<char> block(platform::HttpRequest::kBlockSize);  // the one buffer of the call
   for (const QString& address : addresses) {
@@ -306,7 +300,7 @@ int DownloadPackage(IUpdateList& list, int row, const QStringList& addresses,
     if (!OpenWithRetries(http, address)) return kDownloadUnreachable;
     const std::optional<qint64> fullSize = QueryFullSize(http);
     if (!fullSize) return kDownloadUnreachable;
-    AppendSizeCell(list, row, *fullSize);
+    list.ArchiveSizeAnnounced(row, *fullSize);
 
     if (AlreadyFetched(cardFolder, address)) continue;
     fetched = true;

@@ -37,22 +37,17 @@ bool RunInterrupted() { return StopRequested.load() != 0 || CardRemoved.load() !
 
 class StatusColumn {
  public:
-  StatusColumn(IUpdateList* list, int row) : list_(list), row_(row), label_(Tx("FF0400000019")) {}
+  StatusColumn(IUpdateList* list, int row) : list_(list), row_(row) {}
   void ShowLabel() {
-    if (list_) list_->SetItemText(row_, kColumnStatus, label_);
+    if (list_) list_->InstallProgress(row_, 0, 0);
   }
   void ShowPercent(int done, int count) {
-    if (!list_) return;
-    const float percent = static_cast<float>(done) / static_cast<float>(count) * 100.0f;
-    list_->SetItemText(row_, kColumnStatus,
-                       label_ + QStringLiteral("  ") +
-                           QString::asprintf("%.1f%%", static_cast<double>(percent)));
+    if (list_) list_->InstallProgress(row_, done, count);
   }
 
  private:
   IUpdateList* list_;
   int row_;
-  QString label_;
 };
 
 bool IsDriveRoot(const QString& folder) {

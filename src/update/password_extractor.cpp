@@ -147,7 +147,6 @@ int ExtractWithPassword(const QString& archivePath, const QString& destFolder,
     return PX_STOPPED;
   }
   const uint64_t count = global.number_entry;
-  const QString label = Tx("FF0400000019");
   const QByteArray passwordBytes = password.toLatin1();
   char buffer[kBlockSize];
   QString topFolder;
@@ -228,12 +227,7 @@ int ExtractWithPassword(const QString& archivePath, const QString& destFolder,
     forcedRemovalTried = false;
     moved = unzGoToNextFile(zip);
     ++done;
-    if (updateList) {
-      const float percent = static_cast<float>(done) / static_cast<float>(count) * 100.0f;
-      updateList->SetItemText(row, kColumnStatus,
-                              label + QStringLiteral("  ") +
-                                  QString::asprintf("%.1f%%", static_cast<double>(percent)));
-    }
+    if (updateList) updateList->InstallProgress(row, static_cast<qint64>(done), static_cast<qint64>(count));
     SetUndoFlag(topFolder.isEmpty() ? destination : destination + QLatin1Char('\\') + topFolder);
     if (!packageFolder.isEmpty()) SetUndoFlag(packageFolder);
   }

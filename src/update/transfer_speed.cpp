@@ -33,9 +33,13 @@ QString InternetProgressLine(qint64 received, qint64 total, double speedKbPerSec
 }
 
 QString DownloadSpeedCell(double speedKbPerSecond, double fraction) {
+  return DownloadSpeedText(speedKbPerSecond, fraction * 100.0);
+}
+
+QString DownloadSpeedText(double speedKbPerSecond, double percent) {
   const double speed = ShownSpeed(speedKbPerSecond);
-  if (speed > 1024.0) return Printf("%.1f M/s  %.1f%%", speed / 1024.0, fraction * 100.0);
-  return Printf("%.1f KB/s  %.1f%%", speed, fraction * 100.0);
+  if (speed > 1024.0) return Printf("%.1f M/s  %.1f%%", speed / 1024.0, percent);
+  return Printf("%.1f KB/s  %.1f%%", speed, percent);
 }
 
 void TransferMeter::Start() {

@@ -18,6 +18,7 @@ QString InternetProgressLine(qint64 received, qint64 total, double speedKbPerSec
 // The package download's status cell: "%.1f M/s  %.1f%%" above 1024 KB/s, else
 // "%.1f KB/s  %.1f%%".
 QString DownloadSpeedCell(double speedKbPerSecond, double fraction);
+QString DownloadSpeedText(double speedKbPerSecond, double percent);
 
 // Speed of one transfer attempt, measured on the injected clock. The speed after a block uses
 // the interval measured after the block before it (10 ms for the first).

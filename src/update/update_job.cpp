@@ -17,8 +17,8 @@
 #include "update/make_aliases.h"
 #include "update/run_flags.h"
 #include "update/undo_flag.h"
+#include "update/run_view.h"
 #include "update/update_list.h"
-#include "update/update_page.h"
 #include "update/version_number.h"
 
 namespace {
@@ -69,9 +69,8 @@ QString VersionFromArchiveNames(const QStringList& archives) {
   return QStringLiteral("V") + best;
 }
 
-UpdateJob::UpdateJob(IUpdatePage& page, IUpdateList& list, IJobNotifications& notices,
-                     Catalogue& catalogue)
-    : page_(page), list_(list), notices_(notices), catalogue_(catalogue) {}
+UpdateJob::UpdateJob(IRunView& view, IUpdateList& list, Catalogue& catalogue)
+    : view_(view), rows_(list, view), catalogue_(catalogue) {}
 
 UpdateJob::~UpdateJob() { Wait(); }
 
@@ -81,8 +80,18 @@ void UpdateJob::Start(JobPlan plan) {
   outcome_ = 0;
   clientUpdate_ = false;
   clientArchive_.clear();
-  rowCount_ = list_.RowCount();
+  rowCount_ = rows_.RowCount();
   rowsDone_ = std::make_unique<std::atomic<int>[]>(static_cast<size_t>(rowCount_ > 0 ? rowCount_ : 1));
+
+  reports_.clear();
+  for (const int row : plan_.tickedRows) {
+    reports_.push_back({row, rows_.ItemText(row, kColumnName), rows_.ItemText(row, kColumnVersion),
+                        rows_.ItemText(row, kColumnLanguages), RowState{}});
+  }
+  {
+    std::lock_guard lock(resultMutex_);
+    result_ = RunResult{};
+  }
 
   ResetRunFlags();
   {
@@ -90,6 +99,7 @@ void UpdateJob::Start(JobPlan plan) {
     queue_.clear();
   }
   ClearFetchedList();
+  rows_.Begin(plan_.tickedRows);
   finished_ = 0;
   installThread_ = std::thread([this] { InstallThread(); });
   jobThread_ = std::thread([this] { UpdateJobThread(); });
@@ -132,6 +142,19 @@ void UpdateJob::StoreInstalls(const std::vector<InstallItem>& items) {
   }
 }
 
+RunResult UpdateJob::Result() const {
+  std::lock_guard lock(resultMutex_);
+  return result_;
+}
+
+void UpdateJob::RowFinished(int row, RowPhase phase, int result) {
+  rows_.SetPhase(row, phase, result);
+  if (phase == RowPhase::kInstalled) {
+    MarkRowDone(row, true);
+    rows_.SetChecked(row, false);
+  }
+}
+
 void UpdateJob::MarkRowDone(int row, bool done) {
   if (row >= 0 && row < rowCount_) rowsDone_[row] = done ? 1 : 0;
 }
@@ -154,35 +177,30 @@ QString UpdateJob::NameText(const InstallItem& item) const {
 }
 
 void UpdateJob::UpdateJobThread() {
-  page_.SetSelectorsEnabled(false);
   UpdateInProgress = 1;
-  page_.ShowStopCaption();
+  view_.RunStarted(plan_.tickedRows);
 
   const int n = static_cast<int>(plan_.tickedRows.size());
   for (int k = 0; k < n; ++k) {
     const int row = plan_.tickedRows[k];
-    page_.SetStatusText(Tx("FF0400000016") + QStringLiteral("......   %1/%2").arg(k + 1).arg(n));
-    page_.SetDescription(catalogue_.BuildUpdateInfoText(row));
-    page_.EnsureRowVisible(row);
+    view_.PackageStarted(row, k + 1, n, catalogue_.BuildUpdateInfoText(row));
 
     const QString cardFolder = catalogue_.RowFolder(row);
     QStringList localFiles;
-    const int result = DownloadPackage(list_, row, RowAddresses(row), cardFolder, localFiles);
-    page_.RefreshFreeSpace();
+    const int result = DownloadPackage(rows_, row, RowAddresses(row), cardFolder, localFiles);
+    view_.CardSpaceChanged();
 
     if (result >= kDownloadStopped && result <= kDownloadCardRemoved) {
-      list_.SetItemText(row, kColumnStatus, Tx("FF0400000018"));
+      RowFinished(row, RowPhase::kDownloadFailed, result);
       outcome_ = result;
       break;
     }
     if (result == kDownloadAllFetched) {
-      list_.SetItemText(row, kColumnStatus, Tx("FF040000001A"));
-      list_.SetChecked(row, false);
-      MarkRowDone(row, true);
+      RowFinished(row, RowPhase::kInstalled, result);
       continue;
     }
 
-    list_.SetItemText(row, kColumnStatus, Tx("FF0400000017"));
+    rows_.SetPhase(row, RowPhase::kQueued);
     bool client = false;
     for (const QString& file : localFiles) client = client || file.toUpper().contains(u"UPDATETOOLS");
     if (client) {
@@ -203,7 +221,7 @@ void UpdateJob::UpdateJobThread() {
   }
   queueChanged_.notify_all();
   SaveArchiveSizes();
-  if (outcome_ == 0) page_.SetStatusText(Tx("FFFF04000008"));
+  view_.DownloadsEnded(outcome_);
 
   {
     std::unique_lock lock(queueMutex_);
@@ -214,23 +232,23 @@ void UpdateJob::UpdateJobThread() {
       !clientUpdate_) {
     VerifyInstalls();
   }
+  // The reports are taken before finished rows leave the list and their indices move.
+  RunResult result = EndOfRun();
   RemoveFinishedRows();
-  FinalTexts();
-  page_.Redraw();
-
-  if (clientUpdate_) {
-    UpdateInProgress = 0;
-    platform::ShellExecute(QStringLiteral("open"), QStringLiteral("Assit.exe"),
-                           QStringLiteral("KS_helpwith ") + clientArchive_, QString(),
-                           platform::SW_HIDE);
-    notices_.PostCloseMainWindow();
-  } else {
-    page_.SetSelectorsEnabled(true);
-    UpdateInProgress = 0;
-    page_.ShowStartCaption();
-    if (catalogue_.SoftwareChanged()) notices_.Post({msg::kRefreshList, {}, {}, {}});
+  if (clientUpdate_) HandOverClientUpdate(result);
+  UpdateInProgress = 0;
+  {
+    std::lock_guard lock(resultMutex_);
+    result_ = result;
   }
+  view_.RunEndedWith(result);
   finished_ = 1;
+}
+
+void UpdateJob::HandOverClientUpdate(RunResult& result) {
+  result.handedOver = platform::ShellExecute(QStringLiteral("open"), QStringLiteral("Assit.exe"),
+                                             QStringLiteral("KS_helpwith ") + clientArchive_,
+                                             QString(), platform::SW_HIDE);
 }
 
 void UpdateJob::DownloadRelated(int row, const QString& cardFolder) {
@@ -272,12 +290,12 @@ void UpdateJob::DownloadRelated(int row, const QString& cardFolder) {
   if (addresses.isEmpty() || catalogue_.Installed().AnyPathContains(related)) return;
 
   QStringList localFiles;
-  const int result = DownloadPackage(list_, row, addresses, related, localFiles);
+  const int result = DownloadPackage(rows_, row, addresses, related, localFiles);
   if (result == kDownloadDone || result == kDownloadAllFetched) {
     if (!localFiles.isEmpty()) EnqueueInstall({localFiles, plan_.cardRoot + related, 0, row});
     for (const QString& file : localFiles) AddToFetchedList(related + file);
   } else {
-    list_.SetItemText(row, kColumnStatus, Tx("FF0400000018"));
+    rows_.SetPhase(row, RowPhase::kDownloadFailed, result);
   }
 }
 
@@ -293,7 +311,7 @@ void UpdateJob::InstallThread() {
       if (item.done != 0 || item.archives.isEmpty()) continue;
       found = true;
       const QString name = NameText(item);
-      notices_.Post({msg::kInstallStarting, name, {}, {}});
+      view_.Notice({msg::kInstallStarting, name, {}, {}});
       const QString version = VersionFromArchiveNames(item.archives);
 
       bool keep = false;
@@ -301,19 +319,17 @@ void UpdateJob::InstallThread() {
         keep = installed->version.trimmed() == version.trimmed();
       }
       std::set<QString> topFolders;
-      const int result = InstallPackageArchives(&list_, item.destFolder, keep, item.row,
+      const int result = InstallPackageArchives(&rows_, item.destFolder, keep, item.row,
                                                 item.archives, &topFolders);
-      page_.RefreshFreeSpace();
+      view_.CardSpaceChanged();
 
       if (result != INSTALL_DONE) {
-        list_.SetItemText(item.row, kColumnStatus, Tx("FF040000001B"));
+        RowFinished(item.row, RowPhase::kInstallFailed, result);
         item.done = 1;
         InstallsSucceeded = 0;
       } else {
         RecordInstalled(name, item.destFolder, version, topFolders);
-        list_.SetItemText(item.row, kColumnStatus, Tx("FF040000001A"));
-        MarkRowDone(item.row, true);
-        list_.SetChecked(item.row, false);
+        RowFinished(item.row, RowPhase::kInstalled);
         item.done = 1;
       }
       StoreInstalls(items);
@@ -333,7 +349,7 @@ void UpdateJob::InstallThread() {
 
 void UpdateJob::RecordInstalled(const QString& name, const QString& destFolder,
                                 const QString& version, const std::set<QString>& topFolders) {
-  notices_.Post({msg::kInstalled, name, version, topFolders});
+  view_.Notice({msg::kInstalled, name, version, topFolders});
 
   const bool os = name == kOsSoftware;
   const QString folder = os ? card::JoinPath(plan_.cardRoot, QStringLiteral("Scan")) : destFolder;
@@ -365,7 +381,7 @@ void UpdateJob::VerifyInstalls() {
     const QString cardFolder = catalogue_.RowFolder(row);
     const QString folder = plan_.cardRoot + cardFolder;
     const double installed = ReadInstalledVersion(folder, cardFolder.isEmpty());
-    const QString chosenText = list_.ItemText(row, kColumnVersion);
+    const QString chosenText = rows_.ItemText(row, kColumnVersion);
     if (VersionNumber(chosenText) <= installed) continue;
 
     // The row's own package again, archive by archive. Only the first archive clears the old
@@ -376,10 +392,10 @@ void UpdateJob::VerifyInstalls() {
       if (item.row != row || item.destFolder.compare(folder, Qt::CaseInsensitive) != 0) continue;
       for (qsizetype a = 0; a < item.archives.size() && !failed; ++a) {
         std::set<QString> topFolders;
-        const int result = InstallPackageArchives(&list_, item.destFolder, a > 0, row,
+        const int result = InstallPackageArchives(&rows_, item.destFolder, a > 0, row,
                                                   {item.archives[a]}, &topFolders);
         if (result != INSTALL_DONE) {
-          list_.SetItemText(row, kColumnStatus, Tx("FF040000001B"));
+          RowFinished(row, RowPhase::kInstallFailed, result);
           MarkRowDone(row, false);
           InstallsSucceeded = 0;
           failed = true;
@@ -391,11 +407,7 @@ void UpdateJob::VerifyInstalls() {
       }
       if (failed) break;
     }
-    if (!failed && InstallsSucceeded.load() != 0) {
-      list_.SetItemText(row, kColumnStatus, Tx("FF040000001A"));
-      MarkRowDone(row, true);
-      list_.SetChecked(row, false);
-    }
+    if (!failed && InstallsSucceeded.load() != 0) RowFinished(row, RowPhase::kInstalled);
   }
 }
 
@@ -403,40 +415,46 @@ void UpdateJob::RemoveFinishedRows() {
   int deleted = 0;
   for (int row = 0; row < rowCount_; ++row) {
     if (!RowDone(row)) continue;
-    list_.DeleteRow(row - deleted);
+    rows_.DeleteRow(row - deleted);
     catalogue_.RemoveRow(row - deleted);
     ++deleted;
   }
-  page_.Redraw();
 }
 
-void UpdateJob::FinalTexts() {
-  QString text;
-  QString downloadLog;
-  bool logDownload = false;
-  if (StopRequested.load() != 0) {
-    text = Tx("FFFF04000005");
-    WriteLog(LOG_DOWNLOAD, "UPDATE_STOPPED_BY_USER");
-  } else if (outcome_ == kDownloadCardRemoved) {
-    text = Tx("FFFF04000009");
-    WriteLog(LOG_DOWNLOAD, "UPDATE_SDCARD_DISCONNECT");
-  } else if (outcome_ == kDownloadFileError) {
-    text = Tx("FFFF04000007");
-    WriteLog(LOG_DOWNLOAD, "UPDATE_FAIL_EXCEPTION_FILE");
-  } else if (outcome_ == kDownloadUnreachable) {
-    text = downloadLog = Tx("FFFF04000006");
-    logDownload = true;
-  } else if (outcome_ == kDownloadStopped) {
-    text = downloadLog = Tx("FFFF04000005");
-    logDownload = true;
-  } else if (InstallsSucceeded.load() != 0) {
-    text = SerialFileFound.load() ? Tx("FF0400000026") : Tx("FFFF04000004");
-    downloadLog = Tx("FFFF04000004");
-    logDownload = true;
-  } else {
-    text = downloadLog = Tx("FF040000001B");
-    logDownload = true;
+RunResult UpdateJob::EndOfRun() {
+  RunResult result;
+  result.outcome = outcome_;
+  result.cardRemoved = CardRemoved.load() != 0 || outcome_ == kDownloadCardRemoved;
+  result.serialFromFile = SerialFileFound.load();
+  result.clientUpdate = clientUpdate_;
+  result.softwareChanged = catalogue_.SoftwareChanged();
+  for (RunRowReport report : reports_) {
+    report.state = rows_.State(report.row);
+    result.rows.push_back(report);
   }
-  page_.SetStatusText(text);
-  if (logDownload) WriteDownloadLog(downloadLog);
+
+  if (StopRequested.load() != 0) {
+    result.end = RunEnd::kStopped;
+    WriteLog(LOG_DOWNLOAD, "UPDATE_STOPPED_BY_USER");
+    return result;
+  }
+  if (outcome_ == kDownloadCardRemoved) {
+    result.end = RunEnd::kCardRemoved;
+    WriteLog(LOG_DOWNLOAD, "UPDATE_SDCARD_DISCONNECT");
+    return result;
+  }
+  if (outcome_ == kDownloadFileError) {
+    result.end = RunEnd::kFileError;
+    WriteLog(LOG_DOWNLOAD, "UPDATE_FAIL_EXCEPTION_FILE");
+    return result;
+  }
+  if (outcome_ == kDownloadUnreachable) result.end = RunEnd::kUnreachable;
+  else if (outcome_ == kDownloadStopped) result.end = RunEnd::kStopped;
+  else if (InstallsSucceeded.load() != 0) result.end = RunEnd::kSucceeded;
+  else result.end = RunEnd::kInstallFailed;
+  // The download log names the plain outcome, without the SN.txt variant of success.
+  RunResult logged = result;
+  logged.serialFromFile = false;
+  WriteDownloadLog(RunEndText(logged));
+  return result;
 }

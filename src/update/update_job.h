@@ -1,8 +1,9 @@
 #pragma once
 // The update job: the job thread downloads the ticked packages one after the other and queues
 // each for installation; the install thread installs queued packages while the next one is
-// downloading. Both report through the update page's interfaces and wind down through their
-// normal ends on a stop request or a removed card.
+// downloading. Both keep the ticked rows' typed state (run_rows.h), report to the run's view
+// (run_view.h) and wind down through their normal ends on a stop request or a removed card.
+// UpdateRun (update_run.h) prepares a run and starts the job.
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -14,10 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "update/run_rows.h"
+#include "update/run_state.h"
+
 class Catalogue;
-class IJobNotifications;
+class IRunView;
 class IUpdateList;
-class IUpdatePage;
 
 // One package waiting for installation.
 struct InstallItem {
@@ -27,7 +30,7 @@ struct InstallItem {
   int row = -1;          // the update-list row of the package
 };
 
-// What the update page prepares before a run.
+// What the start of a run prepares for the job.
 struct JobPlan {
   QString cardRoot;                         // "E:\"
   std::vector<int> tickedRows;              // in list order
@@ -40,8 +43,7 @@ QString VersionFromArchiveNames(const QStringList& archives);
 
 class UpdateJob {
  public:
-  UpdateJob(IUpdatePage& page, IUpdateList& list, IJobNotifications& notices,
-            Catalogue& catalogue);
+  UpdateJob(IRunView& view, IUpdateList& list, Catalogue& catalogue);
   ~UpdateJob();  // waits for both threads
   UpdateJob(const UpdateJob&) = delete;
   UpdateJob& operator=(const UpdateJob&) = delete;
@@ -51,6 +53,10 @@ class UpdateJob {
   void Start(JobPlan plan);
   void Wait();  // until both threads have ended
   bool Finished() const { return finished_.load() != 0; }
+  // How the last run ended; complete once Finished() answers true.
+  RunResult Result() const;
+  // A ticked row's state in the current or last run.
+  RowState RowStateOf(int row) const { return rows_.State(row); }
 
   // The install queue, under its one lock.
   void EnqueueInstall(const InstallItem& item);
@@ -63,20 +69,24 @@ class UpdateJob {
   void DownloadRelated(int row, const QString& cardFolder);
   void VerifyInstalls();
   void RemoveFinishedRows();
-  void FinalTexts();
+  RunResult EndOfRun();
+  void HandOverClientUpdate(RunResult& result);
   void RecordInstalled(const QString& name, const QString& destFolder, const QString& version,
                        const std::set<QString>& topFolders);
+  void RowFinished(int row, RowPhase phase, int result = 0);
   void MarkRowDone(int row, bool done);
   bool RowDone(int row) const;
   QStringList RowAddresses(int row) const;
   QString NameText(const InstallItem& item) const;
 
-  IUpdatePage& page_;
-  IUpdateList& list_;
-  IJobNotifications& notices_;
+  IRunView& view_;
+  RunRows rows_;  // the update list, keeping the ticked rows' state
   Catalogue& catalogue_;
 
   JobPlan plan_;
+  std::vector<RunRowReport> reports_;  // the ticked rows as they were at the start
+  mutable std::mutex resultMutex_;
+  RunResult result_;
   int outcome_ = 0;            // job thread only
   QString clientArchive_;      // set when the run updates this client
   bool clientUpdate_ = false;  // job thread only

@@ -33,7 +33,7 @@ TEST(InstallQueue, PendingCopiesAndStoredResultsMatchByFolderIgnoringCase) {
   FakePage page;
   CannedService service;
   Catalogue catalogue(page, list, service);
-  UpdateJob job(page, list, page, catalogue);
+  UpdateJob job(page, list, catalogue);
 
   job.EnqueueInstall({{"Update\\A_V1_1.zip"}, "J:\\SCAN\\MAKE\\A", 0, 0});
   job.EnqueueInstall({{"Update\\B_V1_1.zip"}, "J:\\SCAN\\MAKE\\B", 0, 1});

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 
 #include "card/card_drives.h"
 #include "card/inventory.h"
@@ -100,18 +101,18 @@ class JobTest : public ::testing::Test {
     return bytes;
   }
 
-  // A package archive NAME_Vversion_20260101_EN.zip on the mirror whose entries sit under the
+  // A package archive NAME_Vversion_20260101_LL.zip on the mirror whose entries sit under the
   // package's folder name (top), as the service's archives do. Returns its file name.
   QString Archive(const QString& name, const QString& top, const QByteArray& version,
-                  unsigned seed = 1) {
-    const QString file = name + "_V" + version + "_20260101_EN.zip";
+                  unsigned seed = 1, const QByteArray& language = "EN") {
+    const QString file = name + "_V" + version + "_20260101_" + language + ".zip";
     const QString native = server.MirrorFolder() + "/" + file;
     const QByteArray t = top.toUtf8();
     std::vector<test_zip::Entry> entries = {
         test_zip::Folder(t + "/"),
         test_zip::File(t + "/car.bmp", "BM"),
         test_zip::File(t + "/version.txt", "V" + version),
-        test_zip::File(t + "/EN.cfg", "cfg"),
+        test_zip::File(t + "/" + language + ".cfg", "cfg"),
     };
     test_zip::Entry payload = test_zip::File(
         t + "/data.bin", Payload(seed));
@@ -178,6 +179,18 @@ class JobTest : public ::testing::Test {
     job.Start(Plan());
     job.Wait();
   }
+  // A run that may never end by itself: after the limit it is stopped. False when it had to be.
+  bool RunJobWithin(std::chrono::seconds limit) {
+    job.Start(Plan());
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!job.Finished() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const bool ended = job.Finished();
+    if (!ended) StopRequested = 1;
+    job.Wait();
+    return ended;
+  }
 
   QString LogText(int kind) const {
     return QString::fromLocal8Bit(program.Read(QString::fromStdString(LogFileName(kind))));
@@ -207,7 +220,7 @@ class JobTest : public ::testing::Test {
   Catalogue catalogue{page, list};  // through the service client
   int serialId = 0;
   bool mayChangeSoftware = false;
-  UpdateJob job{page, list, page, catalogue};
+  UpdateJob job{page, list, catalogue};
 };
 
 }  // namespace update_test

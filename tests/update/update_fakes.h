@@ -15,6 +15,7 @@
 #include "card/card_types.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
+#include "update/run_view.h"
 #include "update/update_list.h"
 #include "update/update_page.h"
 #include "support/recording_boxes.h"
@@ -75,7 +76,9 @@ class FakeUpdateList : public UpdateListTable {
   std::vector<Write> history_;
 };
 
-class FakePage : public IUpdatePage, public IJobNotifications {
+// The page as the catalogue and an update run see it. The run's events are recorded as the
+// desktop page shows them: status texts, captions and selectors, notices.
+class FakePage : public IUpdatePage, public IRunView {
  public:
   QString login = QStringLiteral("tester");
 
@@ -85,10 +88,6 @@ class FakePage : public IUpdatePage, public IJobNotifications {
     buttonEnabled_ = enabled;
   }
   void ShowStartCaption() override { Note("start-caption"); }
-  void ShowStopCaption() override { Note("stop-caption"); }
-  void SetSelectorsEnabled(bool enabled) override {
-    Note(enabled ? "selectors-on" : "selectors-off");
-  }
   void SetStatusText(const QString& text) override {
     std::lock_guard lock(mutex_);
     statusTexts_.push_back(text);
@@ -97,21 +96,45 @@ class FakePage : public IUpdatePage, public IJobNotifications {
     std::lock_guard lock(mutex_);
     description_ = text;
   }
-  void RefreshFreeSpace() override {}
   void FocusList() override {}
-  void EnsureRowVisible(int row) override {
-    std::lock_guard lock(mutex_);
-    visible_.push_back(row);
-  }
-  void Redraw() override {}
   void ProductSoftwareChanged(const QString& serialText, const QString& make) override {
     Note(("software-changed:" + serialText + ":" + make).toStdString());
   }
-  void Post(const JobNotice& notice) override {
+
+  void RunStarted(const std::vector<int>&) override {
+    Note("selectors-off");
+    Note("stop-caption");
+  }
+  void PackageStarted(int row, int k, int n, const QString& description) override {
+    SetStatusText(DownloadingStatusText(k, n));
+    SetDescription(description);
+    std::lock_guard lock(mutex_);
+    visible_.push_back(row);
+  }
+  void RowChanged(int row, const RowState& state) override {
+    std::lock_guard lock(mutex_);
+    rowChanges_.push_back({row, state});
+  }
+  void CardSpaceChanged() override {}
+  void DownloadsEnded(int outcome) override {
+    if (outcome == 0) SetStatusText(DownloadsDoneStatusText());
+  }
+  void Notice(const JobNotice& notice) override {
     std::lock_guard lock(mutex_);
     notices_.push_back(notice);
   }
-  void PostCloseMainWindow() override { Note("close-main-window"); }
+  void RunEndedWith(const RunResult& result) override {
+    SetStatusText(RunEndText(result));
+    if (result.handedOver) {
+      Note("close-main-window");
+    } else {
+      Note("selectors-on");
+      Note("start-caption");
+    }
+    std::lock_guard lock(mutex_);
+    if (result.softwareChanged && !result.handedOver) notices_.push_back({msg::kRefreshList, {}, {}, {}});
+    results_.push_back(result);
+  }
 
   bool ButtonEnabled() const {
     std::lock_guard lock(mutex_);
@@ -141,6 +164,14 @@ class FakePage : public IUpdatePage, public IJobNotifications {
     std::lock_guard lock(mutex_);
     return visible_;
   }
+  std::vector<RunResult> Results() const {
+    std::lock_guard lock(mutex_);
+    return results_;
+  }
+  std::vector<std::pair<int, RowState>> RowChanges() const {
+    std::lock_guard lock(mutex_);
+    return rowChanges_;
+  }
 
  private:
   void Note(std::string event) {
@@ -154,6 +185,8 @@ class FakePage : public IUpdatePage, public IJobNotifications {
   std::vector<JobNotice> notices_;
   std::vector<std::string> events_;
   std::vector<int> visible_;
+  std::vector<RunResult> results_;
+  std::vector<std::pair<int, RowState>> rowChanges_;
 };
 
 

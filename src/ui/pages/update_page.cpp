@@ -11,7 +11,6 @@
 #include "card/card_drives.h"
 #include "card/card_files.h"
 #include "config/config.h"
-#include "platform/crash_report.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/window_message.h"
@@ -25,13 +24,11 @@
 #include "ui/controls/static_ex.h"
 #include "ui/fonts.h"
 #include "ui/pages/installed_page.h"
-#include "update/archive_sizes.h"
 #include "update/download_base.h"
-#include "update/make_aliases.h"
 #include "update/package_deletion.h"
 #include "update/run_flags.h"
-#include "update/update_job.h"
 #include "update/update_list.h"
+#include "update/update_run.h"
 
 namespace {
 
@@ -60,16 +57,6 @@ constexpr int kGroupGap = 28;
 constexpr int kDescriptionHeight = 72;
 constexpr int kStatusHeight = 26;
 constexpr int kProgressHeight = 20;
-
-// The percentage at the end of a status cell ("12.5 KB/s  40.0%", "Installing  40.0%").
-std::optional<double> TrailingPercent(const QString& text) {
-  if (!text.endsWith(u'%')) return std::nullopt;
-  const qsizetype space = text.lastIndexOf(u' ');
-  bool ok = false;
-  const double value = text.mid(space + 1, text.size() - space - 2).toDouble(&ok);
-  if (!ok) return std::nullopt;
-  return std::clamp(value / 100.0, 0.0, 1.0);
-}
 
 }  // namespace
 
@@ -129,15 +116,12 @@ CUpdateDlg::CUpdateDlg(MainContext& context, QWidget* parent, ICatalogueService*
 
   cells_ = std::make_unique<CListCtrlCells>(list_);
   catalogue_ = std::make_unique<Catalogue>(*this, *cells_, service ? *service : ServiceForCatalogue());
-  job_ = std::make_unique<UpdateJob>(*this, *cells_, *this, *catalogue_);
+  run_ = std::make_unique<UpdateRun>(*this, *cells_, *catalogue_);
 
   connect(button_, &QPushButton::clicked, this, &CUpdateDlg::OnStartStop);
   connect(products_, &QComboBox::activated, this, &CUpdateDlg::OnProductChosen);
   connect(drives_, &QComboBox::activated, this, &CUpdateDlg::OnDriveChosen);
   connect(list_, &CListCtrlEx::ItemClicked, this, &CUpdateDlg::OnRowClicked);
-  connect(list_->model(), &QAbstractItemModel::dataChanged, this, [this] {
-    if (running_) UpdateRunProgress();
-  });
   // A list built anew starts without the last run's progress.
   connect(list_->model(), &QAbstractItemModel::modelReset, this, [this] {
     if (!running_) progress_->setValue(0);
@@ -147,31 +131,27 @@ CUpdateDlg::CUpdateDlg(MainContext& context, QWidget* parent, ICatalogueService*
   list_->Header()->viewport()->installEventFilter(this);
   list_->installEventFilter(this);
 
-  runWatch_.setInterval(100);
-  connect(&runWatch_, &QTimer::timeout, this, &CUpdateDlg::WatchRun);
-
   // The page places itself below the sub-tab buttons.
   if (parent) setGeometry(2, 180, parent->width() - 4, parent->height() - 200);
   Layout();
 }
 
 CUpdateDlg::~CUpdateDlg() {
-  runWatch_.stop();
   // The child controls outlive this part of the object: they must not call back into it.
   list_->model()->disconnect(this);
   list_->viewport()->removeEventFilter(this);
   list_->Header()->viewport()->removeEventFilter(this);
   list_->removeEventFilter(this);
-  if (job_ && !job_->Finished()) {
+  if (run_ && run_->Active()) {
     // The window goes while a run is active: stop it and let its threads end. A message box
     // asked for by a worker is shown meanwhile, so keep the events going.
-    StopRequested = 1;
-    while (!job_->Finished()) {
+    run_->Stop();
+    while (!run_->Finished()) {
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
     }
   }
-  if (job_) job_->Wait();
-  job_.reset();
+  if (run_) run_->Wait();
+  run_.reset();
 }
 
 void CUpdateDlg::Bind(QWidget* widget, int id) { widget->setObjectName(QString::number(id)); }
@@ -387,8 +367,8 @@ void CUpdateDlg::OnVersionChosen(int row) {
 
 void CUpdateDlg::OnStartStop() {
   if (running_) {
-    if (job_ && !job_->Finished()) {
-      StopRequested = 1;
+    if (run_->Active()) {
+      run_->Stop();
       button_->SetCaption(startCaption_);
       button_->update();
     }
@@ -396,10 +376,12 @@ void CUpdateDlg::OnStartStop() {
   }
 
   runRows_.clear();
-  RefreshDownloadBase();
-  std::vector<int> ticked = list_->CheckedRows();
+  const std::vector<int> ticked = list_->CheckedRows();
   // Without a card there is nowhere to install to.
-  if (ticked.empty() || drives_->currentIndex() < 0) return;
+  if (ticked.empty() || drives_->currentIndex() < 0) {
+    RefreshDownloadBase();
+    return;
+  }
 
   if (catalogue_->ConfirmBeforeUpdate()) {
     const QString question = Tx("FFFF0D000001") + QStringLiteral("\n\n") +
@@ -410,65 +392,55 @@ void CUpdateDlg::OnStartStop() {
     }
   }
 
-  platform::InstallCrashReportWriter();
   button_->SetCaption(stopCaption_);
   button_->setEnabled(false);
   button_->update();
 
-  LoadMakeAliases();
-  LoadArchiveSizes();
-  CardRemoved = 0;
-  DownloadsFinished = 0;
-  InstallsFinished = 0;
-
   runRoot_ = drives_->currentText().left(2) + QStringLiteral("\\");
   cardRoot_ = runRoot_;
-  if (CInstalledDlg* installed = context_.main ? context_.main->InstalledPage() : nullptr) {
+  CInstalledDlg* installed = context_.main ? context_.main->InstalledPage() : nullptr;
+  if (installed) {
     installed->SetCardRoot(cardRoot_);
     installed->SetUpdateRunning(true);
   }
 
   runIndex_ = products_->currentIndex();
   const QString serialText = products_->currentText();
-  catalogue_->RequestSoftwareChange(serialText.trimmed(), ticked);
-  {
-    // Only the tool being updated stays selectable, so the catalogue stays as it is.
-    const QSignalBlocker block(products_);
-    products_->clear();
-    products_->addItem(serialText);
-    products_->setCurrentIndex(0);
-  }
-
-  JobPlan plan;
-  plan.cardRoot = runRoot_;
-  plan.tickedRows = ticked;
-  for (const int row : ticked) plan.addresses[row] = catalogue_->RowAddresses(row);
-  runRows_ = ticked;
-  runRowCount_ = list_->RowCount();
   refreshAfterRun_ = false;
   readAfterRun_ = false;
   progress_->setValue(0);
-
-  StopRequested = 0;
-  InstallsSucceeded = 1;
   running_ = true;
-  runWatch_.start();
-  job_->Start(std::move(plan));
+  if (!run_->Start({runRoot_, serialText, ticked})) {
+    running_ = false;
+    if (installed) installed->SetUpdateRunning(false);
+    ShowStartCaption();
+    return;
+  }
+  runRows_ = run_->Rows();
+  // Only the tool being updated stays selectable, so the catalogue stays as it is.
+  const QSignalBlocker block(products_);
+  products_->clear();
+  products_->addItem(serialText);
+  products_->setCurrentIndex(0);
 }
 
 // --- the run ---
 
-void CUpdateDlg::WatchRun() {
-  if (!job_ || !job_->Finished()) return;
-  runWatch_.stop();
-  // Queued behind everything the job's threads posted before they ended.
-  QMetaObject::invokeMethod(this, [this] { OnRunEnded(); }, Qt::QueuedConnection);
-}
-
-void CUpdateDlg::OnRunEnded() {
+void CUpdateDlg::OnRunEnded(const RunResult& result) {
   if (!running_) return;
-  job_->Wait();
+  run_->Wait();
   UpdateRunProgress();
+  status_->setText(RunEndText(result));
+  list_->viewport()->update();
+  update();
+  if (result.handedOver) {
+    // The updater program takes over: the main window closes.
+    if (QWidget* top = window(); top && top != this) top->close();
+  } else {
+    products_->setEnabled(true);
+    drives_->setEnabled(true);
+    ShowStartCaption();
+  }
   running_ = false;
   {
     const QSignalBlocker block(products_);
@@ -491,30 +463,10 @@ void CUpdateDlg::OnRunEnded() {
 }
 
 void CUpdateDlg::UpdateRunProgress() {
-  // Rows leave the list only at the very end of a run; until then the indices hold.
-  if (runRows_.empty() || list_->RowCount() != runRowCount_) return;
-  const QString installed = Tx("FF040000001A");
-  const QString queued = Tx("FF0400000017");
-  const QString installing = Tx("FF0400000019");
-  const QString downloadFailed = Tx("FF0400000018");
-  const QString installFailed = Tx("FF040000001B");
+  progressQueued_ = false;
+  if (runRows_.empty()) return;
   double done = 0.0;
-  for (const int row : runRows_) {
-    const QString text = list_->ItemText(row, kColumnStatus);
-    // Downloading is the first half of a package, installing the second: a failed
-    // installation counts its download, a failed download nothing.
-    if (text == installed) {
-      done += 1.0;
-    } else if (text.startsWith(installing)) {
-      done += 0.5 + 0.5 * TrailingPercent(text).value_or(0.0);
-    } else if (text == queued || text == installFailed) {
-      done += 0.5;
-    } else if (text == downloadFailed) {
-      continue;
-    } else if (const auto fraction = TrailingPercent(text)) {
-      done += 0.5 * *fraction;
-    }
-  }
+  for (const int row : runRows_) done += RowShare(run_->State(row));
   progress_->setValue(static_cast<int>(kProgressRange * done / static_cast<double>(runRows_.size()) + 0.5));
 }
 
@@ -522,19 +474,13 @@ void CUpdateDlg::SetNoticeHook(std::function<void(const JobNotice&)> hook) {
   noticeHook_ = std::move(hook);
 }
 
-void CUpdateDlg::Post(const JobNotice& notice) {
+void CUpdateDlg::Notice(const JobNotice& notice) {
   if (noticeHook_) noticeHook_(notice);
   {
     std::lock_guard lock(noticeMutex_);
     notices_.push_back(notice);
   }
   PostWindowMessage(this, notice.message);
-}
-
-void CUpdateDlg::PostCloseMainWindow() {
-  OnGui([this] {
-    if (QWidget* top = window(); top && top != this) top->close();
-  });
 }
 
 bool CUpdateDlg::event(QEvent* event) {
@@ -629,21 +575,6 @@ void CUpdateDlg::ShowStartCaption() {
   });
 }
 
-void CUpdateDlg::ShowStopCaption() {
-  OnGui([this] {
-    button_->SetCaption(stopCaption_);
-    button_->setEnabled(true);
-    button_->update();
-  });
-}
-
-void CUpdateDlg::SetSelectorsEnabled(bool enabled) {
-  OnGui([this, enabled] {
-    products_->setEnabled(enabled);
-    drives_->setEnabled(enabled);
-  });
-}
-
 void CUpdateDlg::SetStatusText(const QString& text) {
   OnGui([this, text] { status_->setText(text); });
 }
@@ -653,30 +584,58 @@ void CUpdateDlg::SetDescription(const QString& text) {
 }
 
 void CUpdateDlg::RefreshFreeSpace() {
-  OnGui([this] {
-    for (int i = 0; i < drives_->count(); ++i) drives_->setItemText(i, DriveText(drives_->itemData(i).toString()));
-  });
+  for (int i = 0; i < drives_->count(); ++i) drives_->setItemText(i, DriveText(drives_->itemData(i).toString()));
 }
 
 void CUpdateDlg::FocusList() {
   OnGui([this] { list_->setFocus(); });
 }
 
-void CUpdateDlg::EnsureRowVisible(int row) {
+void CUpdateDlg::ProductSoftwareChanged(const QString& serialText, const QString& make) {
+  OnGui([this, serialText, make] {
+    if (context_.main) context_.main->ProductSoftwareChanged(serialText, make);
+  });
+}
+
+// --- IRunView ---
+
+void CUpdateDlg::RunStarted(const std::vector<int>&) {
+  OnGui([this] {
+    products_->setEnabled(false);
+    drives_->setEnabled(false);
+    button_->SetCaption(stopCaption_);
+    button_->setEnabled(true);
+    button_->update();
+  });
+}
+
+void CUpdateDlg::PackageStarted(int row, int k, int n, const QString& description) {
+  SetStatusText(DownloadingStatusText(k, n));
+  SetDescription(description);
   OnGui([this, row] {
     if (QTreeWidgetItem* item = list_->topLevelItem(row)) list_->scrollToItem(item, QAbstractItemView::EnsureVisible);
   });
 }
 
-void CUpdateDlg::Redraw() {
+void CUpdateDlg::RowChanged(int, const RowState&) {
+  // One pending update of the bar is enough however many blocks arrive meanwhile.
+  if (progressQueued_.exchange(true)) return;
   OnGui([this] {
-    list_->viewport()->update();
-    update();
+    if (running_) UpdateRunProgress();
+    progressQueued_ = false;
   });
 }
 
-void CUpdateDlg::ProductSoftwareChanged(const QString& serialText, const QString& make) {
-  OnGui([this, serialText, make] {
-    if (context_.main) context_.main->ProductSoftwareChanged(serialText, make);
-  });
+void CUpdateDlg::CardSpaceChanged() {
+  OnGui([this] { RefreshFreeSpace(); });
+}
+
+void CUpdateDlg::DownloadsEnded(int outcome) {
+  if (outcome == 0) SetStatusText(DownloadsDoneStatusText());
+}
+
+void CUpdateDlg::RunEndedWith(const RunResult& result) {
+  // 0x0870 comes first, so the list is rebuilt once the run is taken back.
+  if (result.softwareChanged && !result.handedOver) Notice({msg::kRefreshList, {}, {}, {}});
+  QMetaObject::invokeMethod(this, [this, result] { OnRunEnded(result); }, Qt::QueuedConnection);
 }

@@ -3,14 +3,16 @@
 // description of a package, the status text, the run's progress and the one button that starts
 // and stops the update job.
 //
-// The page owns the catalogue and the job. The job's two threads never touch a widget: they
-// write the list through a thread-safe adapter, call the page's IUpdatePage operations (queued
-// to the GUI thread here) and post 0x0868, 0x0869 and 0x0870 to the page.
+// The page owns the catalogue and shows the update run (update/update_run.h). The run's two
+// threads never touch a widget: they write the list through a thread-safe adapter and tell the
+// page what happened through IRunView (queued to the GUI thread here); installations arrive as
+// 0x0868 and 0x0869, a changed tool software as 0x0870.
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -20,6 +22,7 @@
 
 #include "ui/main_context.h"
 #include "update/catalogue.h"
+#include "update/run_view.h"
 #include "update/update_page.h"
 
 class CListCtrlEx;
@@ -29,9 +32,9 @@ class CStaticEx;
 class CSkinTextBox;
 class CGradientProgressCtrl;
 class QComboBox;
-class UpdateJob;
+class UpdateRun;
 
-class CUpdateDlg : public QWidget, public IUpdatePage, public IJobNotifications {
+class CUpdateDlg : public QWidget, public IUpdatePage, public IRunView {
   Q_OBJECT
  public:
   // Dialog control ids.
@@ -86,23 +89,23 @@ class CUpdateDlg : public QWidget, public IUpdatePage, public IJobNotifications 
   // (tests use it to act at an exact moment of a run).
   void SetNoticeHook(std::function<void(const JobNotice&)> hook);
 
-  // IUpdatePage: any thread; calls from the job's threads are queued to the GUI thread.
+  // IUpdatePage: any thread; calls from other threads are queued to the GUI thread.
   QString LoginName() const override;
   void SetUpdateButtonEnabled(bool enabled) override;
   void ShowStartCaption() override;
-  void ShowStopCaption() override;
-  void SetSelectorsEnabled(bool enabled) override;
   void SetStatusText(const QString& text) override;
   void SetDescription(const QString& text) override;
-  void RefreshFreeSpace() override;
   void FocusList() override;
-  void EnsureRowVisible(int row) override;
-  void Redraw() override;
   void ProductSoftwareChanged(const QString& serialText, const QString& make) override;
 
-  // IJobNotifications: any thread.
-  void Post(const JobNotice& notice) override;
-  void PostCloseMainWindow() override;
+  // IRunView: the run's threads; queued to the GUI thread.
+  void RunStarted(const std::vector<int>& rows) override;
+  void PackageStarted(int row, int k, int n, const QString& description) override;
+  void RowChanged(int row, const RowState& state) override;
+  void CardSpaceChanged() override;
+  void DownloadsEnded(int outcome) override;
+  void Notice(const JobNotice& notice) override;
+  void RunEndedWith(const RunResult& result) override;
 
  signals:
   // The page has taken the end of a run (the button shows the start caption again).
@@ -134,8 +137,8 @@ class CUpdateDlg : public QWidget, public IUpdatePage, public IJobNotifications 
   void OnInstallStarting(const JobNotice& notice);
   void OnInstalled(const JobNotice& notice);
   void OnRefreshList();
-  void WatchRun();
-  void OnRunEnded();
+  void OnRunEnded(const RunResult& result);
+  void RefreshFreeSpace();
   void UpdateRunProgress();
   void Bind(QWidget* widget, int id);
 
@@ -169,14 +172,13 @@ class CUpdateDlg : public QWidget, public IUpdatePage, public IJobNotifications 
   QString runRoot_;
   int runIndex_ = -1;          // product selector position of the tool being updated
   std::vector<int> runRows_;   // the ticked rows of the run
-  int runRowCount_ = 0;
   bool refreshAfterRun_ = false;
   bool readAfterRun_ = false;
-  QTimer runWatch_;
+  std::atomic<bool> progressQueued_{false};
 
   std::mutex noticeMutex_;
   std::deque<JobNotice> notices_;
   std::function<void(const JobNotice&)> noticeHook_;
 
-  std::unique_ptr<UpdateJob> job_;  // last: its threads use everything above
+  std::unique_ptr<UpdateRun> run_;  // last: its threads use everything above
 };
