@@ -64,6 +64,7 @@ inline constexpr char kMainInstalledSubTab[] = "FFEE03000002";
 // --- 04 update page ---
 // Installation (keys from 0x40 on).
 inline constexpr char kInstallArchiveDamaged[] = "FFEE04000040";  // + blank line + archive path
+inline constexpr char kInstallReadBackMismatch[] = "FFEE04000041";  // + blank line + file path
 
 // --- 05 installed-software page ---
 inline constexpr char kInstalledColumnNumber[] = "FFEE05000001";

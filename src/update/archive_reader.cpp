@@ -13,8 +13,10 @@
 #include <optional>
 #include <vector>
 
+#include "platform/card_io.h"
 #include "platform/paths.h"
 #include "update/archive_util.h"
+#include "update/write_barrier.h"
 
 namespace {
 
@@ -190,6 +192,7 @@ uint32_t CArchiveReader::ReadCurrentEntry(int index) {
   cachedIndex_ = index;
   cachedEncrypted_ = (info.flag & 1) != 0;
   cachedUncompressed_ = info.uncompressed_size;
+  cachedCrc_ = static_cast<uint32_t>(info.crc);
   return AR_OK;
 }
 
@@ -276,8 +279,8 @@ uint32_t CArchiveReader::WriteFileEntry(const QString& windowsPath, const QStrin
     if (S_ISLNK(existing.st_mode)) return AR_NOFILE;
     if (S_ISREG(existing.st_mode) && !(existing.st_mode & S_IWUSR)) return AR_NOFILE;
   }
-  const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                        0666);
+  platform::CardIo& card = platform::Card();
+  const int fd = card.Open(encoded.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
   if (fd < 0) return AR_NOFILE;
 
   uint32_t code = AR_OK;
@@ -340,7 +343,8 @@ uint32_t CArchiveReader::WriteFileEntry(const QString& windowsPath, const QStrin
       else if (code == AR_OK && closed != UNZ_OK) code = AR_READ;
     }
   }
-  if (::close(fd) != 0 && code == AR_OK) code = AR_WRITE;
+  if (card.Close(fd) != 0 && code == AR_OK) code = AR_WRITE;
+  if (code == AR_OK && barrier_) barrier_->Add(nativePath, windowsPath, cachedCrc_, cachedUncompressed_);
   return code;
 }
 
@@ -362,6 +366,12 @@ uint32_t ExtractEntry(ArchiveHandle* handle, int index, const QString& targetPat
   if (!handle || !handle->reader) return AR_ARGS;
   if (handle->kind != kReadingArchive) return AR_ZMODE;
   return handle->reader->ExtractEntry(index, targetPath);
+}
+
+void RecordWrites(ArchiveHandle* handle, WriteBarrier* barrier) {
+  if (handle && handle->reader && handle->kind == kReadingArchive) {
+    handle->reader->RecordWritesTo(barrier);
+  }
 }
 
 uint32_t CloseArchive(ArchiveHandle* handle) {

@@ -11,6 +11,8 @@
 
 #include "update/archive_util.h"
 
+class WriteBarrier;
+
 enum ArchiveResult : uint32_t {
   AR_OK = 0,
   AR_NOFILE = 0x200,       // the output file cannot be created
@@ -52,6 +54,8 @@ class CArchiveReader {
   int EntryCount() const { return entryCount_; }
   uint32_t GetEntry(int index, ArchiveEntry* entry);
   uint32_t ExtractEntry(int index, const QString& targetPath);
+  // Every file written from now on is reported there with its entry's CRC (nullptr: none).
+  void RecordWritesTo(WriteBarrier* barrier) { barrier_ = barrier; }
 
  private:
   CArchiveReader() = default;
@@ -69,6 +73,8 @@ class CArchiveReader {
   ArchiveEntry cached_;
   bool cachedEncrypted_ = false;
   uint64_t cachedUncompressed_ = 0;
+  uint32_t cachedCrc_ = 0;
+  WriteBarrier* barrier_ = nullptr;
   unsigned long lastDosDate_ = 0;
   QDateTime lastDosTime_;
   QByteArray password_;         // always empty in this program
@@ -91,6 +97,7 @@ ArchiveHandle* OpenArchive(const QString& path, uint32_t* error = nullptr);
 uint32_t GetEntry(ArchiveHandle* handle, int index, ArchiveEntry* entry);
 uint32_t ExtractEntry(ArchiveHandle* handle, int index, const QString& targetPath);
 uint32_t CloseArchive(ArchiveHandle* handle);
+void RecordWrites(ArchiveHandle* handle, WriteBarrier* barrier);
 
 // The reader's name cleaning: drive prefixes, leading separators and every ".." component
 // are removed, so the result always stays below the folder it is appended to. May be empty.

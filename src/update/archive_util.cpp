@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/card_io.h"
 #include "platform/paths.h"
 
 namespace archive_util {
@@ -53,7 +54,7 @@ ExtendedTimes ParseExtendedTimestamp(const QByteArray& extra) {
 
 bool WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
+    const ssize_t written = platform::Card().Write(fd, data, size);
     if (written < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -118,7 +119,10 @@ bool MakeFolders(const QString& windowsPath, const QString& nativeFolder) {
   path.chop(1);
   for (const QString& part : folder.mid(base.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
     path += QLatin1Char('/') + part;
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && errno != EEXIST) return false;
+    if (platform::Card().MakeFolder(QFile::encodeName(path).constData(), 0777) != 0 &&
+        errno != EEXIST) {
+      return false;
+    }
   }
   return QFileInfo(folder).isDir();
 }

@@ -21,6 +21,7 @@
 #include "update/run_flags.h"
 #include "update/undo_flag.h"
 #include "update/update_list.h"
+#include "update/write_barrier.h"
 
 namespace {
 
@@ -28,8 +29,6 @@ using std::chrono::milliseconds;
 
 constexpr int kCreateRetries = 5;
 constexpr milliseconds kCreateRetryWait{50};
-constexpr milliseconds kWaitAfterArchive{1000};
-constexpr milliseconds kWaitAfterPackage{2000};
 
 enum class ArchiveOutcome { kDone, kStopped, kFailed };
 
@@ -62,6 +61,7 @@ void RemoveOldInstallation(const QString& destFolder, StatusColumn& status) {
       const QString folder = card::FriendPackageFolder(destFolder, line);
       if (folder.isEmpty() || !FolderHoldsAnything(folder)) continue;
       status.ShowLabel();
+      PackageMark(folder).MarkExisting();
       RemoveFolderTree(folder);
     }
     return;
@@ -69,12 +69,18 @@ void RemoveOldInstallation(const QString& destFolder, StatusColumn& status) {
   // The card root is never removed as a whole: it holds every other package and the reports.
   if (IsDriveRoot(destFolder) || !FolderHoldsAnything(destFolder)) return;
   status.ShowLabel();
+  // Marked first: a removal cut short must not leave part of the old package looking installed.
+  PackageMark(destFolder).MarkExisting();
   RemoveFolderTree(destFolder);
 }
 
-bool FolderExists(const QString& folder) {
-  const QString native = platform::NativePath(folder);
-  return !native.isEmpty() && QFileInfo(native).isDir();
+// The package folder, or the card's root when the package left no folder of its own.
+QString NativeCardFolder(const QString& folder) {
+  for (const QString& candidate : {folder, folder.left(3)}) {
+    const QString native = platform::NativePath(candidate);
+    if (!native.isEmpty() && QFileInfo(native).isDir()) return native;
+  }
+  return {};
 }
 
 bool IsEmptyCarBitmap(const QString& destFolder) {
@@ -103,14 +109,17 @@ class PackageInstaller {
         row_(row),
         destFolder_(destFolder),
         systemSoftware_(systemSoftware),
-        topFolders_(topFolders) {}
+        topFolders_(topFolders),
+        mark_(destFolder) {}
 
   StatusColumn& Status() { return status_; }
 
   ArchiveOutcome InstallArchive(const QString& archive) {
     ArchiveGuard guard;
+    barrier_.Clear();
     guard.handle = OpenArchive(archive);
     if (!guard.handle) return ArchiveOutcome::kStopped;
+    RecordWrites(guard.handle, &barrier_);
     ArchiveEntry entry;
     if (GetEntry(guard.handle, -1, &entry) != AR_OK) return Corrupt(archive);
     const int count = entry.index;
@@ -130,9 +139,6 @@ class PackageInstaller {
       }
       if (firstComponents.size() >= 2) passwordDestination = archive_util::ParentFolder(destFolder_);
     }
-
-    // Mark the package before its first entry is touched; the flag is set again after each.
-    if (FolderExists(destFolder_)) SetUndoFlag(destFolder_);
 
     QString destination = destFolder_;
     if (!destination.endsWith(QLatin1Char('\\'))) destination += QLatin1Char('\\');
@@ -157,6 +163,7 @@ class PackageInstaller {
       if (entry.name.isEmpty()) continue;
       const QString target = destination + entry.name;
       if (target.size() > 8 && target.endsWith(QLatin1String("THUMBS.DB"))) continue;
+      mark_.BeforeWriting(target);
 
       int retries = 0;
       bool forcedRemovalTried = false;
@@ -203,6 +210,26 @@ class PackageInstaller {
     return ArchiveOutcome::kDone;
   }
 
+  // The barrier between an archive and the removal of the undo flag: what it wrote is on the
+  // card, and reads back as the archive says it should.
+  ArchiveOutcome Settle() {
+    if (!barrier_.MakeDurable(NativeCardFolder(destFolder_))) {
+      if (RunInterrupted()) return ArchiveOutcome::kStopped;
+      ShowWriteFailure(destFolder_);
+      return ArchiveOutcome::kFailed;
+    }
+    if (ReadBackVerification()) {
+      const QString differing = barrier_.FirstMismatch();
+      if (!differing.isEmpty()) {
+        if (RunInterrupted()) return ArchiveOutcome::kStopped;
+        ShowReadBackMismatch(differing);
+        return ArchiveOutcome::kFailed;
+      }
+    }
+    barrier_.Clear();
+    return ArchiveOutcome::kDone;
+  }
+
   ArchiveOutcome Damaged(const QString& archive) {
     if (RunInterrupted()) return ArchiveOutcome::kStopped;
     ShowDamagedArchive(archive);
@@ -218,17 +245,12 @@ class PackageInstaller {
     return outcome;
   }
 
-  void EntryHandled(int k, int count) {
-    SetUndoFlag(destFolder_);
-    status_.ShowPercent(k, count);
-  }
+  void EntryHandled(int k, int count) { status_.ShowPercent(k, count); }
 
   ArchiveOutcome WithPassword(const QString& archive, const QString& destination) {
-    if (FolderExists(destFolder_)) SetUndoFlag(destFolder_);
     const int result = ExtractWithPassword(archive, destination, QString::fromLatin1(kArchivePassword),
-                                           list_, row_, topFolders_, destFolder_);
+                                           list_, row_, topFolders_, destFolder_, &barrier_);
     if (result == PX_DONE) return ArchiveOutcome::kDone;
-    if (FolderExists(destFolder_)) SetUndoFlag(destFolder_);
     if (result != PX_BROKEN) return ArchiveOutcome::kStopped;
     QFile::remove(platform::NativePath(archive));
     return ArchiveOutcome::kFailed;
@@ -240,6 +262,8 @@ class PackageInstaller {
   QString destFolder_;
   bool systemSoftware_;
   std::set<QString>* topFolders_;
+  PackageMark mark_;
+  WriteBarrier barrier_;
 };
 
 }  // namespace
@@ -247,6 +271,12 @@ class PackageInstaller {
 void ShowWriteFailure(const QString& path) {
   platform::MessageBoxes().Show(Tx("FFFF0400000D") + QStringLiteral("\r\n\r\n") + path,
                                 Tx(text_keys::kProductName), platform::MB_OK);
+}
+
+void ShowReadBackMismatch(const QString& path) {
+  platform::MessageBoxes().Show(
+      Tx(text_keys::kInstallReadBackMismatch) + QStringLiteral("\r\n\r\n") + path,
+      Tx(text_keys::kProductName), platform::MB_OK);
 }
 
 void ShowDamagedArchive(const QString& archivePath) {
@@ -269,17 +299,19 @@ int InstallPackageArchives(IUpdateList* updateList, const QString& destFolder, b
     ArchiveOutcome outcome;
     try {
       outcome = installer.InstallArchive(archive);
+      if (outcome == ArchiveOutcome::kDone) outcome = installer.Settle();
     } catch (...) {
       // Whatever broke inside, the archive is not complete: the flag stays, the package failed.
       outcome = installer.Damaged(archive);
     }
     if (outcome == ArchiveOutcome::kStopped) return INSTALL_STOPPED;
     if (outcome == ArchiveOutcome::kFailed) return INSTALL_FAILED;
-    // The flag goes only with the package's last archive: cut short between two archives (one
-    // language written, the next not), the folder holds a mixture that must be offered again.
-    if (&archive == &archives.back()) ClearUndoFlag(destFolder);
-    platform::Clock().Sleep(kWaitAfterArchive);
   }
-  platform::Clock().Sleep(kWaitAfterPackage);
+  // The flag goes only after the package's last archive: cut short between two archives (one
+  // language written, the next not), the folder holds a mixture that must be offered again.
+  // Its removal reaches the card before anyone is told the package is installed.
+  if (archives.isEmpty()) return INSTALL_DONE;
+  ClearUndoFlag(destFolder);
+  SyncFolderEntries(destFolder);
   return INSTALL_DONE;
 }

@@ -9,12 +9,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/card_io.h"
 #include "platform/paths.h"
 
 namespace {
+
+constexpr char kUndoFlagName[] = "ks_undo_flag.txt";
 
 bool IsDriveRoot(const QString& path) {
   QString bare = path;
@@ -31,10 +35,11 @@ bool Exists(const std::string& path) {
 bool RemoveTree(const std::string& path) {
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  platform::CardIo& card = platform::Card();
   if (!S_ISDIR(st.st_mode)) {
-    if (unlink(path.c_str()) == 0) return true;
+    if (card.RemoveFile(path.c_str()) == 0) return true;
     if (!S_ISLNK(st.st_mode)) chmod(path.c_str(), st.st_mode | S_IWUSR);
-    return unlink(path.c_str()) == 0;
+    return card.RemoveFile(path.c_str()) == 0;
   }
   // A read-only folder cannot lose its entries: make it writable and searchable first.
   if ((st.st_mode & (S_IWUSR | S_IXUSR | S_IRUSR)) != (S_IWUSR | S_IXUSR | S_IRUSR)) {
@@ -49,9 +54,13 @@ bool RemoveTree(const std::string& path) {
     }
     closedir(dir);
   }
+  // An undo flag goes last: cut short, a half-removed package is still marked as unfinished.
+  std::stable_partition(children.begin(), children.end(), [&](const std::string& child) {
+    return child.compare(path.size() + 1, std::string::npos, kUndoFlagName) != 0;
+  });
   bool ok = true;
   for (const std::string& child : children) ok = RemoveTree(child) && ok;
-  if (rmdir(path.c_str()) != 0) ok = false;
+  if (card.RemoveFolder(path.c_str()) != 0) ok = false;
   return ok && !Exists(path);
 }
 
@@ -84,7 +93,7 @@ bool ForceRemovePath(const QString& path) {
   for (int n = 0; n < 1000; ++n) {
     const std::string aside = folder + "/del" + std::to_string(n);
     if (Exists(aside)) continue;
-    if (rename(native.c_str(), aside.c_str()) == 0) RemoveTree(aside);
+    if (platform::Card().Rename(native.c_str(), aside.c_str()) == 0) RemoveTree(aside);
     break;
   }
   return !Exists(native);

@@ -10,6 +10,7 @@
 
 #include <chrono>
 
+#include "platform/card_io.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -22,6 +23,7 @@
 #include "update/run_flags.h"
 #include "update/undo_flag.h"
 #include "update/update_list.h"
+#include "update/write_barrier.h"
 
 const char kArchivePassword[] = "quillbrookx_Arc$%^";
 
@@ -51,7 +53,7 @@ int CreateOutput(const QString& windowsPath, const QString& nativePath, QString*
     if (S_ISLNK(existing.st_mode)) return -1;
     if (S_ISREG(existing.st_mode) && !(existing.st_mode & S_IWUSR)) return -1;
   }
-  return ::open(encoded.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  return platform::Card().Open(encoded.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
 }
 
 bool WriteWithRetries(int fd, const char* data, size_t size) {
@@ -64,7 +66,8 @@ bool WriteWithRetries(int fd, const char* data, size_t size) {
 
 EntryOutcome WriteEntry(unzFile zip, const unz_file_info64& info, const QString& target,
                         const QByteArray& password, char* buffer,
-                        archive_util::NativePathCache& paths, QString* lastFolder) {
+                        archive_util::NativePathCache& paths, QString* lastFolder,
+                        WriteBarrier* barrier) {
   const QString native = paths.Resolve(target);
   int fd = native.isEmpty() ? -1 : CreateOutput(target, native, lastFolder);
   for (int attempt = 1; fd < 0 && attempt < kWriteAttempts; ++attempt) {
@@ -89,7 +92,7 @@ EntryOutcome WriteEntry(unzFile zip, const unz_file_info64& info, const QString&
     opened = unzOpenCurrentFile(zip);
   }
   if (opened != UNZ_OK) {
-    ::close(fd);
+    platform::Card().Close(fd);
     return EntryOutcome::kBroken;
   }
   EntryOutcome outcome = EntryOutcome::kWritten;
@@ -112,7 +115,12 @@ EntryOutcome WriteEntry(unzFile zip, const unz_file_info64& info, const QString&
   }
   const int closed = unzCloseCurrentFile(zip);
   if (outcome == EntryOutcome::kWritten && closed != UNZ_OK) outcome = EntryOutcome::kBroken;
-  if (::close(fd) != 0 && outcome == EntryOutcome::kWritten) outcome = EntryOutcome::kWriteFailed;
+  if (platform::Card().Close(fd) != 0 && outcome == EntryOutcome::kWritten) {
+    outcome = EntryOutcome::kWriteFailed;
+  }
+  if (outcome == EntryOutcome::kWritten && barrier) {
+    barrier->Add(native, target, static_cast<uint32_t>(info.crc), info.uncompressed_size);
+  }
   return outcome;
 }
 
@@ -130,7 +138,8 @@ QString JoinPath(const QString& folder, const QString& name) {
 
 int ExtractWithPassword(const QString& archivePath, const QString& destFolder,
                         const QString& password, IUpdateList* updateList, int row,
-                        std::set<QString>* topFolders, const QString& packageFolder) {
+                        std::set<QString>* topFolders, const QString& packageFolder,
+                        WriteBarrier* barrier) {
   if (archivePath.isEmpty() && destFolder.isEmpty()) return PX_STOPPED;
   QString destination = archive_util::WithoutTrailingSeparators(
       archive_util::NormaliseSeparators(destFolder));
@@ -155,6 +164,8 @@ int ExtractWithPassword(const QString& archivePath, const QString& destFolder,
   bool broken = false;
   archive_util::NativePathCache paths;
   QString lastFolder;  // native folder most recently made sure of
+  QString flagFolder;  // where this extraction last made its undo flag
+  PackageMark packageMark(packageFolder);
 
   int moved = count > 0 ? unzGoToFirstFile(zip) : UNZ_END_OF_LIST_OF_FILE;
   while (moved == UNZ_OK && !RunInterrupted()) {
@@ -200,6 +211,7 @@ int ExtractWithPassword(const QString& archivePath, const QString& destFolder,
         destination = archive_util::WithoutTrailingSeparators(archive_util::ParentFolder(destination));
       }
       const QString target = JoinPath(destination, name);
+      packageMark.BeforeWriting(target);
       if (folderEntry) {
         const QString bare = archive_util::WithoutTrailingSeparators(target);
         const QString native = platform::NativePath(bare);
@@ -207,7 +219,7 @@ int ExtractWithPassword(const QString& archivePath, const QString& destFolder,
         if (topFolders) topFolders->insert(upper.section(QLatin1Char('\\'), 0, 0));
       } else {
         const EntryOutcome outcome = WriteEntry(zip, info, target, passwordBytes, buffer, paths,
-                                                &lastFolder);
+                                                &lastFolder, barrier);
         if (outcome == EntryOutcome::kBroken) {
           broken = true;
           break;
@@ -228,8 +240,14 @@ int ExtractWithPassword(const QString& archivePath, const QString& destFolder,
     moved = unzGoToNextFile(zip);
     ++done;
     if (updateList) updateList->InstallProgress(row, static_cast<qint64>(done), static_cast<qint64>(count));
-    SetUndoFlag(topFolder.isEmpty() ? destination : destination + QLatin1Char('\\') + topFolder);
-    if (!packageFolder.isEmpty()) SetUndoFlag(packageFolder);
+    // The flag is made once where it belongs, and once more when the top folder becomes known;
+    // an empty flag that is already there needs no rewriting after every entry.
+    const QString flagHere =
+        topFolder.isEmpty() ? destination : destination + QLatin1Char('\\') + topFolder;
+    if (flagHere != flagFolder) {
+      SetUndoFlag(flagHere);
+      flagFolder = flagHere;
+    }
   }
   unzClose(zip);
   if (done == count && !broken) return PX_DONE;

@@ -5,8 +5,12 @@
 
 #include <optional>
 
+#include <fcntl.h>
+
 #include "card/card_files.h"
+#include "platform/card_io.h"
 #include "platform/paths.h"
+#include "update/archive_util.h"
 
 namespace {
 
@@ -29,13 +33,58 @@ QString CardRootOf(const QString& folder) {
 void SetUndoFlag(const QString& folder) {
   const QString path = FlagPath(folder);
   if (path.isEmpty()) return;
-  QFile file(path);
-  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.close();
+  platform::CardIo& card = platform::Card();
+  const int fd = card.Open(QFile::encodeName(path).constData(),
+                           O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+  if (fd >= 0) card.Close(fd);
 }
 
 void ClearUndoFlag(const QString& folder) {
   const QString path = FlagPath(folder);
-  if (!path.isEmpty()) QFile::remove(path);
+  if (!path.isEmpty()) platform::Card().RemoveFile(QFile::encodeName(path).constData());
+}
+
+bool SyncFolderEntries(const QString& folder) {
+  const QString native = platform::NativePath(folder);
+  return !native.isEmpty() &&
+         platform::Card().SyncFolder(QFile::encodeName(native).constData()) == 0;
+}
+
+PackageMark::PackageMark(const QString& packageFolder) : folder_(packageFolder) {
+  if (folder_.isEmpty()) return;
+  prefix_ = archive_util::WithoutTrailingSeparators(archive_util::NormaliseSeparators(folder_)) +
+            QLatin1Char('\\');
+}
+
+void PackageMark::BeforeWriting(const QString& target) {
+  if (marked_ || folder_.isEmpty()) return;
+  const QString path = archive_util::NormaliseSeparators(target);
+  if (!path.startsWith(prefix_, Qt::CaseInsensitive) &&
+      path.compare(prefix_.chopped(1), Qt::CaseInsensitive) != 0) {
+    return;
+  }
+  Mark(true);
+}
+
+void PackageMark::MarkExisting() {
+  if (marked_ || folder_.isEmpty()) return;
+  Mark(false);
+}
+
+void PackageMark::Mark(bool createFolder) {
+  const QString native = platform::NativePath(folder_);
+  if (native.isEmpty()) return;
+  if (!QFileInfo(native).isDir()) {
+    if (!createFolder || !archive_util::MakeFolders(folder_, native)) return;
+  }
+  SetUndoFlag(folder_);
+  if (!IsUndoFlagSet(folder_)) return;
+  // The flag's entry, and the folder's own entry in its parent when it was just made.
+  platform::CardIo& card = platform::Card();
+  card.SyncFolder(QFile::encodeName(native).constData());
+  const int slash = native.lastIndexOf(QLatin1Char('/'));
+  if (slash > 0) card.SyncFolder(QFile::encodeName(native.left(slash)).constData());
+  marked_ = true;
 }
 
 bool IsUndoFlagSet(const QString& folder) {

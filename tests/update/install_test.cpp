@@ -4,13 +4,18 @@
 
 #include "archive_test_fixture.h"
 #include "support/program_folder.h"
+#include "support/recording_card.h"
 #include "text/text_keys.h"
 #include "text/text_library.h"
 #include "update/password_extractor.h"
 #include "update/undo_flag.h"
+#include "update/write_barrier.h"
 
 namespace update_test {
 namespace {
+
+using test_support::IndexOf;
+using test_support::LastIndexOf;
 
 using std::chrono::milliseconds;
 using test_zip::Entry;
@@ -58,8 +63,8 @@ TEST_F(InstallTest, PackageFolderOnTopReplacesTheOldInstallation) {
   }
   EXPECT_EQ(statuses, QStringList({Label(), Label() + "  25.0%", Label() + "  50.0%",
                                    Label() + "  75.0%", Label() + "  100.0%"}));
-  EXPECT_EQ(clock.CountOf(milliseconds(1000)), 1);
-  EXPECT_EQ(clock.CountOf(milliseconds(2000)), 1);
+  // The card's flush stands for the fixed pauses after each archive and package.
+  EXPECT_EQ(clock.Total(), 0);
 }
 
 TEST_F(InstallTest, TopFolderRulesDecideTheDestination) {
@@ -126,7 +131,6 @@ TEST_F(InstallTest, EncryptedArchivesGoThroughThePasswordExtractor) {
   EXPECT_EQ(Read(Card("Scan/EPB/DE.cfg")), "deutsch");
   EXPECT_EQ(tops, (std::set<QString>{"EPB"}));
   EXPECT_FALSE(IsUndoFlagSet(W("Scan\\EPB")));
-  EXPECT_EQ(clock.CountOf(milliseconds(1000)), 2);
 }
 
 TEST_F(InstallTest, EmptyCarBitmapTriggersAPasswordExtraction) {
@@ -170,7 +174,6 @@ TEST_F(InstallTest, AFileThatCannotBeCreatedFailsWithTheUndoFlagLeft) {
   EXPECT_EQ(boxes.Shown()[0].text, WriteFailureText(W("Scan\\") + "EPB/sub/x.txt"));
   EXPECT_EQ(boxes.Shown()[0].flags, platform::MB_OK);
   EXPECT_TRUE(IsUndoFlagSet(W("Scan\\EPB")));
-  EXPECT_EQ(clock.CountOf(milliseconds(1000)), 0);
 }
 
 // Letters that deflate only a little, so a patch in the middle hits compressed data.
@@ -215,7 +218,6 @@ TEST_F(InstallTest, BrokenArchivesFailTheInstallationAndKeepTheFlag) {
     // Gone from Update, so that the next update fetches it again.
     EXPECT_FALSE(Exists(archive));
   }
-  EXPECT_EQ(clock.CountOf(milliseconds(1000)), 0);
 }
 
 TEST_F(InstallTest, AnExceptionInsideAnArchiveFailsTheInstallation) {
@@ -304,25 +306,25 @@ TEST_F(InstallTest, FlagStaysUntilTheLastArchiveIsWritten) {
   int archivesDone = 0;
   std::vector<bool> between;
   std::function<void()> afterFirst;
-  // The wait after each archive: the flag is gone only after the last.
-  struct WatchingClock : FakeClock {
-    std::function<void(milliseconds)> onSleep;
-    void Sleep(milliseconds d) override {
-      if (onSleep) onSleep(d);
-      FakeClock::Sleep(d);
+  // The card's flush at the end of each archive: the flag is still there at both.
+  struct WatchingCard : test_support::RecordingCard {
+    std::function<void()> onFlush;
+    int SyncFileSystem(const char* path) override {
+      if (onFlush) onFlush();
+      return RecordingCard::SyncFileSystem(path);
     }
   } watching;
-  watching.onSleep = [&](milliseconds d) {
-    if (d == milliseconds(1000)) {
-      ++archivesDone;
-      between.push_back(IsUndoFlagSet(W("Scan\\EPB")));
-      if (archivesDone == 1 && afterFirst) afterFirst();
-    }
+  test_support::ScopedCardIo scoped(&watching);
+  watching.onFlush = [&] {
+    ++archivesDone;
+    between.push_back(IsUndoFlagSet(W("Scan\\EPB")));
+    if (archivesDone == 1 && afterFirst) afterFirst();
   };
   EXPECT_EQ(Install(W("Scan\\EPB"), {first, second}), INSTALL_DONE);
   list.onSetText = nullptr;
   EXPECT_EQ(archivesDone, 2);
-  EXPECT_EQ(between, std::vector<bool>({true, false}));
+  EXPECT_EQ(between, std::vector<bool>({true, true}));
+  EXPECT_FALSE(IsUndoFlagSet(W("Scan\\EPB")));
   EXPECT_EQ(flagged, std::vector<bool>({true, true, true}));
 
   // Stopped or card pulled in that wait: the package stays marked.
@@ -462,6 +464,142 @@ TEST_F(InstallTest, AnArchiveThatCannotBeOpenedStops) {
   EXPECT_EQ(Install(W("Scan\\EPB"), {good, Update("bad.zip")}), INSTALL_STOPPED);
   EXPECT_EQ(Install(W("Scan\\EPB"), {Update("missing.zip")}), INSTALL_STOPPED);
   EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// What the card holds after a pulled card or a power cut depends on what was flushed when:
+// the flag is on the card before the old files go and before any new file, every new file is
+// flushed and read back before the flag goes, and the flag's removal is flushed last.
+TEST_F(InstallTest, TheCardHoldsEveryFileBeforeTheFlagGoes) {
+  ASSERT_TRUE(test_zip::WriteFile(Card("Scan/EPB/version.txt"), "V10.0"));
+  ASSERT_TRUE(test_zip::WriteFile(Update("src/EPB/DE.cfg"), "deutsch"));
+  const QString encrypted = Update("EPB_V11.0_DE.zip");
+  ASSERT_EQ(test_zip::Run("zip", {"-q", "-r", "-P", kArchivePassword, encrypted, "EPB"},
+                          Update("src")),
+            0);
+  const QString plain = Zip("EPB_V11.0_EN.zip", {test_zip::File("EPB/version.txt", "V11.0"),
+                                                 test_zip::File("EPB/a.bin", Noise(70000)),
+                                                 test_zip::File("EPB/sub/b.bin", "b")});
+  test_support::RecordingCard card;
+  test_support::ScopedCardIo scoped(&card);
+
+  ASSERT_EQ(Install(W("Scan\\EPB"), {plain, encrypted}), INSTALL_DONE);
+  card.Note("returned");
+
+  const std::vector<std::string> events = card.Events();
+  const std::string folder = Card("Scan/EPB").toStdString();
+  const std::string flag = folder + "/ks_undo_flag.txt";
+  // The old installation goes only once the card holds the flag; the flag goes last.
+  const int marked = IndexOf(events, "created " + flag);
+  const int oldRemoved = IndexOf(events, "removed " + folder + "/version.txt");
+  ASSERT_GE(marked, 0);
+  EXPECT_GT(IndexOf(events, "sync-folder " + folder, marked), marked);
+  EXPECT_GT(oldRemoved, IndexOf(events, "sync-folder " + folder, marked));
+  EXPECT_GT(IndexOf(events, "removed " + flag), oldRemoved);
+  // The folder was removed with the old files: marked again before its first new file.
+  const int remarked = IndexOf(events, "created " + flag, oldRemoved);
+  const int firstNew = IndexOf(events, "created " + folder + "/version.txt", oldRemoved);
+  ASSERT_GE(remarked, 0);
+  EXPECT_LT(IndexOf(events, "sync-folder " + folder, remarked), firstNew);
+
+  // Each new file: written, then flushed with the card, then read back from it.
+  for (const char* name : {"version.txt", "a.bin", "sub/b.bin", "DE.cfg"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder + "/" + name;
+    const int written = LastIndexOf(events, "created " + path);
+    const int flushed = IndexOf(events, "syncfs", written);
+    ASSERT_GE(written, 0);
+    ASSERT_GT(flushed, written);
+    EXPECT_GT(IndexOf(events, "read-back " + path, flushed), flushed);
+  }
+  // Only after all of that does the flag go, and its removal is flushed before the caller
+  // hears that the package is installed.
+  const int flagGone = LastIndexOf(events, "removed " + flag);
+  EXPECT_GT(flagGone, LastIndexOf(events, "syncfs"));
+  EXPECT_GT(flagGone, LastIndexOf(events, "read-back " + folder + "/DE.cfg"));
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events[events.size() - 3], "removed " + flag);
+  EXPECT_EQ(events[events.size() - 2], "sync-folder " + folder);
+  EXPECT_EQ(events.back(), "returned");
+  EXPECT_EQ(Read(Card("Scan/EPB/DE.cfg")), "deutsch");
+  EXPECT_EQ(clock.Total(), 0);
+}
+
+// The flag is made once per archive, not after every entry; the password extractor still
+// makes its own where the top folder is.
+TEST_F(InstallTest, TheFlagIsNotRewrittenForEveryEntry) {
+  const auto flagsMade = [&](int entries, bool encrypted) {
+    QDir(Update("src")).removeRecursively();
+    QDir(Card("Scan/EPB")).removeRecursively();
+    std::vector<Entry> files;
+    for (int i = 0; i < entries; ++i) {
+      const QByteArray name = "EPB/f" + QByteArray::number(i);
+      files.push_back(test_zip::File(name, "x"));
+      EXPECT_TRUE(test_zip::WriteFile(Update("src/" + name), "x"));
+    }
+    QString zip = Update("e.zip");
+    QFile::remove(zip);
+    if (encrypted) {
+      EXPECT_EQ(test_zip::Run("zip", {"-q", "-r", "-P", kArchivePassword, zip, "EPB"}, Update("src")), 0);
+    } else {
+      zip = Zip("p.zip", files);
+    }
+    test_support::RecordingCard card;
+    test_support::ScopedCardIo scoped(&card);
+    EXPECT_EQ(Install(W("Scan\\EPB"), {zip}), INSTALL_DONE);
+    int made = 0;
+    for (const std::string& event : card.Events()) {
+      made += event == "created " + Card("Scan/EPB/ks_undo_flag.txt").toStdString();
+    }
+    return made;
+  };
+  for (bool encrypted : {false, true}) {
+    SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+    const int few = flagsMade(2, encrypted);
+    EXPECT_GE(few, 1);
+    EXPECT_EQ(flagsMade(40, encrypted), few);
+  }
+}
+
+// A card that hands back other bytes than it was given fails the package, plain or encrypted,
+// with the flag left and the file named; the archive itself is fine and stays.
+TEST_F(InstallTest, ACardThatReadsBackOtherDataFailsThePackage) {
+  const QByteArray data = Noise(50000);
+  ASSERT_TRUE(test_zip::WriteFile(Update("src/EPB/car.bmp"), "BM"));
+  ASSERT_TRUE(test_zip::WriteFile(Update("src/EPB/data.bin"), data));
+  const QString encrypted = Update("enc.zip");
+  ASSERT_EQ(test_zip::Run("zip", {"-q", "-r", "-P", kArchivePassword, encrypted, "EPB"},
+                          Update("src")),
+            0);
+  const QString plain = Zip("plain.zip", {test_zip::File("EPB/car.bmp", "BM"),
+                                          test_zip::File("EPB/data.bin", data)});
+  struct Case {
+    QString archive;
+    QString shownPath;
+  } cases[] = {{plain, W("Scan\\") + "EPB/data.bin"}, {encrypted, W("Scan\\EPB\\data.bin")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive.toStdString());
+    test_support::RecordingCard card;
+    test_support::ScopedCardIo scoped(&card);
+    card.SpoilReadsOf("/EPB/data.bin");
+    const size_t before = boxes.Shown().size();
+    EXPECT_EQ(Install(W("Scan\\EPB"), {c.archive}), INSTALL_FAILED);
+    ASSERT_EQ(boxes.Shown().size(), before + 1);
+    EXPECT_EQ(boxes.Shown().back().text,
+              Tx(text_keys::kInstallReadBackMismatch) + "\r\n\r\n" + c.shownPath);
+    EXPECT_TRUE(IsUndoFlagSet(W("Scan\\EPB")));
+    EXPECT_TRUE(Exists(c.archive));
+    // What was written is right; only the card's answer was not.
+    EXPECT_EQ(Read(Card("Scan/EPB/data.bin")), data);
+
+    // The same card with the check turned off takes the package as installed.
+    SetReadBackVerification(false);
+    EXPECT_EQ(Install(W("Scan\\EPB"), {c.archive}), INSTALL_DONE);
+    SetReadBackVerification(true);
+    EXPECT_EQ(boxes.Shown().size(), before + 1);
+    EXPECT_FALSE(IsUndoFlagSet(W("Scan\\EPB")));
+  }
+  // A card that answers truly passes the check.
+  EXPECT_EQ(Install(W("Scan\\EPB"), {plain, encrypted}), INSTALL_DONE);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Whole update runs: downloads overlapping installations, related packages.
 #include "job_test_support.h"
+#include "support/recording_card.h"
 #include "text/text_keys.h"
 
 namespace update_test {
@@ -25,8 +26,11 @@ TEST_F(JobTest, ThreePackagesTheSecondDownloadsWhileTheFirstInstalls) {
   std::atomic<bool> secondDownloadSeen{false};
   std::atomic<bool> overlapped{false};
   QString statusDuringSecond;
+  test_support::RecordingCard cardIo;
+  test_support::ScopedCardIo scopedCardIo(&cardIo);
   list.onSetText = [&](int row, int column, const QString& text) {
     if (column != kColumnStatus) return;
+    if (text == Tx("FF040000001A")) cardIo.Note("installed " + std::to_string(row));
     if (row == 0 && text.startsWith(installing)) firstInstallStarted.Open();
     if (row == 1 && !secondDownloadSeen.exchange(true)) {
       statusDuringSecond = page.Status();
@@ -73,12 +77,28 @@ TEST_F(JobTest, ThreePackagesTheSecondDownloadsWhileTheFirstInstalls) {
     EXPECT_EQ(recorded->languages, "EN");
   }
 
-  // The sizes are on record for a later run, the fixed waits were asked for and not slept.
+  // The sizes are on record for a later run.
   EXPECT_TRUE(program.Read("Update/Update.db").contains("UPDATE\\BMW_V6.00_20260101_EN.ZIP\t"));
-  int afterArchive = 0, afterPackage = 0;
-  for (auto w : clock.Sleeps()) afterArchive += w == milliseconds(1000), afterPackage += w == milliseconds(2000);
-  EXPECT_EQ(afterArchive, 3);
-  EXPECT_EQ(afterPackage, 3);
+  // A row says installed only once its package's files and the flag's removal are on the card.
+  const std::vector<std::string> events = cardIo.Events();
+  for (int row = 0; row < 3; ++row) {
+    const std::string folder =
+        card.Native(QString("Scan/Make/") + std::vector<const char*>{"AUDI", "BMW", "VW"}[row])
+            .toStdString();
+    SCOPED_TRACE(folder);
+    const int written = test_support::LastIndexOf(events, "created " + folder + "/data.bin");
+    const int flushed = test_support::IndexOf(events, "syncfs", written);
+    const int flagGone = test_support::IndexOf(events, "removed " + folder + "/ks_undo_flag.txt", flushed);
+    const int entriesFlushed = test_support::IndexOf(events, "sync-folder " + folder, flagGone);
+    ASSERT_GE(written, 0);
+    EXPECT_GT(flushed, written);
+    EXPECT_GT(flagGone, flushed);
+    EXPECT_GT(entriesFlushed, flagGone);
+    EXPECT_GT(test_support::IndexOf(events, "installed " + std::to_string(row), entriesFlushed),
+              entriesFlushed);
+  }
+  // The installation's fixed pauses are gone.
+  for (auto w : clock.Sleeps()) EXPECT_NE(w, milliseconds(1000));
   EXPECT_TRUE(LogText(LOG_DOWNLOAD).contains(Tx("FFFF04000004")));
   EXPECT_EQ(UpdateInProgress.load(), 0);
   EXPECT_EQ(page.Events(), (std::vector<std::string>{"selectors-off", "stop-caption",
