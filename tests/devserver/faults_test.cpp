@@ -177,6 +177,21 @@ TEST_F(FaultsTest, SoapFaultsAndCannedReplies) {
   EXPECT_EQ(CallRaw(Port(), "GetUserInfor", request).status, 500);
 }
 
+// A rule naming an operation changes that operation's answers only.
+TEST_F(FaultsTest, SoapFaultsForOneOperation) {
+  ASSERT_TRUE(Server().SetFault({.path = "/webs/", .soapFault = "1.1", .operation = "ProductUpdateInfro"}));
+  auto answer = CallRaw(Port(), "ProductUpdateInfro", R"({"login_name":"demo","serialid":1002})");
+  EXPECT_EQ(answer.status, 500);
+  EXPECT_EQ(answer.faultCode, "soap:Server");
+  answer = CallRaw(Port(), "GetUserInfor", R"({"login_name":"demo"})");
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_NE(answer.result.find(R"("MSG_CODE":1)"), std::string::npos) << answer.result;
+
+  ASSERT_TRUE(Server().SetFault({.path = "/webs/", .omitResult = true, .operation = "GetUserInfor"}));
+  EXPECT_FALSE(CallRaw(Port(), "GetUserInfor", R"({"login_name":"demo"})").hasResult);
+  EXPECT_TRUE(CallRaw(Port(), "ProductUpdateInfro", R"({"login_name":"demo","serialid":1002})").hasResult);
+}
+
 TEST_F(FaultsTest, BadRulesAreRefused) {
   for (const char* body : {R"({"path":"mirror"})", R"({"status":42})", R"({"bogus":1})",
                            R"({"soap_fault":"2.0"})", "not json"}) {

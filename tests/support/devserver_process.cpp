@@ -36,6 +36,7 @@ QByteArray FaultJson(const DevserverFault& f) {
                 {"soap_fault", f.soapFault},
                 {"omit_result", f.omitResult}};
   if (f.reply) o.insert("reply", *f.reply);
+  if (!f.operation.isEmpty()) o.insert("operation", f.operation);
   return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 

@@ -46,6 +46,7 @@ struct DevserverFault {
   QString soapFault{};        // "1.1" or "1.2": the service answers with a SOAP fault
   std::optional<QString> reply{};  // the service answers with this result text
   bool omitResult = false;    // the service's answer has no result element
+  QString operation{};        // soapFault, reply and omitResult for this operation only
 };
 
 class DevserverProcess {

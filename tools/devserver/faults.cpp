@@ -63,6 +63,8 @@ void Apply(FaultRule& rule, const std::string& key, const std::string& value) {
     rule.reply = value;
   } else if (key == "omit_result") {
     rule.omitResult = Truth(key, value);
+  } else if (key == "operation") {
+    rule.operation = value;
   } else {
     throw std::invalid_argument("unknown fault key: " + key);
   }
@@ -111,6 +113,7 @@ nlohmann::json ToJson(const FaultRule& rule) {
   j["soap_fault"] = rule.soapFault;
   if (rule.reply) j["reply"] = *rule.reply;
   j["omit_result"] = rule.omitResult;
+  if (!rule.operation.empty()) j["operation"] = rule.operation;
   return j;
 }
 
@@ -173,6 +176,7 @@ FaultDecision Faults::Decide(const std::string& path) {
   d.soapFault = rule->soapFault;
   d.reply = rule->reply;
   d.omitResult = rule->omitResult;
+  d.operation = rule->operation;
   return d;
 }
 

@@ -25,6 +25,7 @@ struct FaultRule {
   std::string soapFault;      // "1.1" or "1.2": the SOAP endpoint answers with such a fault
   std::optional<std::string> reply;  // the SOAP endpoint answers with this result text
   bool omitResult = false;    // the SOAP answer has no result element
+  std::string operation;      // soap_fault, reply and omit_result only for this operation
 };
 
 // What one request gets.
@@ -38,10 +39,12 @@ struct FaultDecision {
   std::string soapFault;
   std::optional<std::string> reply;
   bool omitResult = false;
+  std::string operation;
 };
 
 // "path=/mirror/,refuse=3,status=503,status_times=2,rate=20000,cut=1000,cut_times=1,
-//  ignore_range=1,gzip=1,soap_fault=1.2,omit_result=1" (the keys of the JSON form).
+//  ignore_range=1,gzip=1,soap_fault=1.2,omit_result=1,operation=UserLogin" (the keys of the
+//  JSON form).
 // Throws std::invalid_argument.
 FaultRule ParseFaultRule(const std::string& item);
 FaultRule FaultRuleFromJson(const nlohmann::json& json);  // throws std::invalid_argument

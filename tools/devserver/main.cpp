@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption faultOption(
       "fault",
       "Fault rule, repeatable: path=/mirror/,refuse=N,status=CODE,status_times=N,rate=BYTES,"
-      "cut=BYTES,cut_times=N,ignore_range=1,gzip=1,soap_fault=1.1|1.2,omit_result=1,reply=TEXT",
+      "cut=BYTES,cut_times=N,ignore_range=1,gzip=1,soap_fault=1.1|1.2,omit_result=1,reply=TEXT,"
+      "operation=NAME",
       "RULE");
   parser.addOptions({dataOption, hostOption, portOption, resetOption, seedOnlyOption, faultOption});
   parser.process(app);

@@ -158,6 +158,16 @@ void DevServer::HandleSoap(const httplib::Request& req, httplib::Response& res) 
     send(500, SoapFault11(SoapFault{code, std::move(text)}), kXml11);
   };
 
+  // A rule for one operation leaves the others' answers alone; the SOAPAction names it.
+  if (!fault.operation.empty()) {
+    std::string action = req.get_header_value("SOAPAction");
+    std::erase(action, '"');
+    if (action.substr(action.rfind('/') + 1) != fault.operation) {
+      fault.soapFault.clear();
+      fault.reply.reset();
+      fault.omitResult = false;
+    }
+  }
   if (!fault.soapFault.empty()) {
     const SoapFault injected{SoapFault::Code::Server, "fault set by fault injection"};
     if (fault.soapFault == "1.2") {
