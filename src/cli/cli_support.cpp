@@ -169,9 +169,14 @@ std::optional<Session> RequireSession() {
 
 // --- service ---
 
+void PrintNoResultTrace(const QString& trace) {
+  if (!trace.isEmpty()) PrintError(trace);
+}
+
 int ReportServiceFailure(const CMySoap& soap, const char* noAnswerKey) {
   if (soap.msgCode == -1) {
     PrintError(Tx(noAnswerKey));
+    if (soap.httpStatus != 0) PrintNoResultTrace(soap.noResultTrace);
     return kExitNoAnswer;
   }
   PrintError(soap.message.isEmpty() ? Tx(text_keys::kCliRefused) : soap.message);

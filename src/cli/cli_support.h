@@ -76,8 +76,11 @@ std::optional<Session> RequireSession();
 // --- service ---
 
 // Reports a failed call (msgCode other than 1) and answers the exit code: noAnswerKey's text
-// and kExitNoAnswer without an answer, the service's text and kExitRefused otherwise.
+// and kExitNoAnswer without an answer, the service's text and kExitRefused otherwise. When the
+// service answered with a fault or an empty result, what it answered follows on a second line.
 int ReportServiceFailure(const CMySoap& soap, const char* noAnswerKey = "FFFF00000000");
+// That second line (CMySoap::noResultTrace); nothing when the trace is empty.
+void PrintNoResultTrace(const QString& trace);
 
 // One tool of the account, as UserProductInfo lists it.
 struct AccountTool {

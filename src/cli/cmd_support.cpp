@@ -109,10 +109,7 @@ int RunSelfUpdateCheck(const QStringList& args) {
   const QString own = OwnClientVersion();
   CMySoap soap;
   soap.AutoUpdate(ToUtf8(AutoUpdateRequest(SelfUpdateToolName(), own)));
-  if (soap.msgCode == -1) {
-    PrintError(Tx("FFFF04000003"));
-    return kExitNoAnswer;
-  }
+  if (soap.msgCode == -1) return ReportServiceFailure(soap, "FFFF04000003");
   // A refusal or a reply of another shape means no newer version, as at start-up.
   const AutoUpdateOffer offer =
       soap.msgCode == 1 ? CutAutoUpdateReply(soap.message) : AutoUpdateOffer{};

@@ -122,6 +122,7 @@ class RecordingService final : public ICatalogueService {
   Answer ProductUpdateInfro(const QString& loginName, int serialId) override {
     Answer answer = ServiceForCatalogue().ProductUpdateInfro(loginName, serialId);
     lastCode_ = answer.msgCode;
+    lastTrace_ = answer.trace;
     if (answer.msgCode != 1 && answer.code == QLatin1String("UPGRADE_EMPTY")) {
       noUpdateText_ = answer.message;
       answer = {1, QString()};
@@ -132,10 +133,12 @@ class RecordingService final : public ICatalogueService {
     return ServiceForCatalogue().PostBackServer(requestJson);
   }
   int LastCode() const { return lastCode_; }
+  QString LastTrace() const { return lastTrace_; }
   const std::optional<QString>& NoUpdateText() const { return noUpdateText_; }
 
  private:
   int lastCode_ = -1;
+  QString lastTrace_;
   std::optional<QString> noUpdateText_;
 };
 
@@ -229,7 +232,9 @@ int BuildCatalogue(UpdateSession& s, const QString& serialText, const QString& d
     products.changeSoftware[tool.serial.trimmed()] = tool.changeSoftware;
   }
   if (!s.catalogue.RefreshCatalogue(index, true, QString())) {
-    return s.service.LastCode() == -1 ? kExitNoAnswer : kExitRefused;
+    if (s.service.LastCode() != -1) return kExitRefused;
+    PrintNoResultTrace(s.service.LastTrace());
+    return kExitNoAnswer;
   }
   if (s.service.NoUpdateText()) s.page.SetStatusText(*s.service.NoUpdateText());
   return kExitOk;

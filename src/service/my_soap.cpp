@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "config/config.h"
+#include "log/log.h"
 #include "service/requests.h"
 #include "soapH.h"
 #include "text/language.h"
@@ -102,9 +104,9 @@ int Dispatch(struct soap* soap, const char* endpoint, Operation operation,
   return SOAP_ERR;
 }
 
-// "soap error:%d,soap faultcode:%s,soap faultstring:%s/n" ("/n" is literal), at most 1023
-// bytes. A SOAP 1.2 fault gives its first subcode when it has one, else its code.
-QString FaultText(struct soap* soap, int error) {
+// Fault code and string of a failed exchange ("" when absent). A SOAP 1.2 fault gives its first
+// subcode when it has one, else its code.
+std::pair<const char*, const char*> FaultParts(struct soap* soap) {
   const char* code = nullptr;
   const char* text = nullptr;
   if (soap != nullptr && soap->fault != nullptr) {
@@ -115,9 +117,15 @@ QString FaultText(struct soap* soap, int error) {
     }
     text = soap_fault_string(soap);
   }
+  return {code != nullptr ? code : "", text != nullptr ? text : ""};
+}
+
+// "soap error:%d,soap faultcode:%s,soap faultstring:%s/n" ("/n" is literal), at most 1023 bytes.
+QString FaultText(struct soap* soap, int error) {
+  const auto [code, text] = FaultParts(soap);
   char buffer[1024];
   std::snprintf(buffer, sizeof buffer, "soap error:%d,soap faultcode:%s,soap faultstring:%s/n",
-                error, code != nullptr ? code : "", text != nullptr ? text : "");
+                error, code, text);
   return QString::fromUtf8(buffer);
 }
 
@@ -206,14 +214,37 @@ int CMySoap::Call(Operation operation, const std::string& requestText) {
   } else {
     error = Dispatch(soap, endpointText.c_str(), operation, request, reply);
   }
+  // A status of a response, not the method gSOAP keeps there while no answer came.
+  httpStatus = soap->status >= 100 && soap->status < 600 ? soap->status : 0;
   if (error != SOAP_OK) {
     replyText = FaultText(soap, error);
     soapFailed = 1;
+    const auto [code, text] = FaultParts(soap);
+    NoteNoResult(operation, httpStatus == 0 ? QStringLiteral("soap error %1").arg(error)
+                                            : QStringLiteral("faultcode %1, faultstring %2")
+                                                  .arg(QString::fromUtf8(code), QString::fromUtf8(text)));
     return error;
   }
   replyText = FromUtf8(reply);
   ReadReply(operation);
+  if (msgCode == -1) {
+    NoteNoResult(operation, QLatin1String(replyText.isEmpty() ? "empty result" : "result without MSG_CODE"));
+  }
   return 0;
+}
+
+// One line without control characters, at most 300 characters: it is printed on terminals and
+// written to the log.
+void CMySoap::NoteNoResult(Operation operation, const QString& what) {
+  const QString answer = httpStatus == 0 ? QStringLiteral("no answer")
+                                         : QStringLiteral("HTTP %1").arg(httpStatus);
+  noResultTrace = QStringLiteral("%1: %2, %3")
+                      .arg(QLatin1String(OperationName(operation)), answer, what)
+                      .left(300);
+  for (QChar& c : noResultTrace) {
+    if (c.category() == QChar::Other_Control) c = u' ';
+  }
+  WriteLog(LOG_NORMAL, "%s", ToUtf8(noResultTrace).c_str());
 }
 
 void CMySoap::ReadReply(Operation operation) {

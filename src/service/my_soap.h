@@ -22,6 +22,10 @@ class CMySoap {
   QString message;      // data text on success, else the text of the result code
   QString replyText;    // the reply as received, or the fault text after a SOAP failure
   QString resultCode;   // MSG_INFO's code when the call did not succeed, e.g. "UPGRADE_EMPTY"
+  int httpStatus = 0;   // the HTTP status of the service's answer; 0 when none came
+  // Why a call left no usable result, for the log and support: "UserLogin: HTTP 500, faultcode
+  // ..., faultstring ...", "...: HTTP 200, empty result" or "...: no answer, soap error 28".
+  QString noResultTrace;
   int timeoutSeconds = kServiceTimeoutSeconds;
 
   QString GetMessage() const { return message; }
@@ -66,6 +70,7 @@ class CMySoap {
 
  private:
   int Call(Operation operation, const std::string& request);
+  void NoteNoResult(Operation operation, const QString& what);
 };
 
 // The operation's name on the wire ("UserLogin", "OEM_UserReg", ...).

@@ -25,6 +25,7 @@ class ICatalogueService {
     int msgCode = -1;  // -1 no usable answer, 0 failure, 1 success
     QString message;   // data text on success, the user text of the result otherwise
     QString code{};    // the service's result code when it did not succeed ("UPGRADE_EMPTY")
+    QString trace{};   // what the service answered instead of a usable result, if it answered
   };
   virtual ~ICatalogueService() = default;
   virtual Answer ProductUpdateInfro(const QString& loginName, int serialId) = 0;

@@ -2,6 +2,7 @@
 #include <QRegularExpression>
 
 #include "cli_fixture.h"
+#include "platform/ini_file.h"
 #include "support/zip_builder.h"
 
 namespace cli_test {
@@ -141,6 +142,73 @@ TEST_F(CliInputTest, ExitCodesNameTheOutcome) {
   run = Run({"check", kDemoSerial, "--drive", "T"});
   EXPECT_EQ(run.exitCode, 4);
   EXPECT_EQ(run.err.trimmed(), "torvane-cli: " + Text("FFFF04000001"));
+}
+
+struct ServiceTroubleCase {
+  const char* what;
+  test_support::DevserverFault fault;
+  QStringList args;
+  QByteArray input;
+  const char* noAnswerKey;  // the user's first line
+  const char* trace;        // the second line starts so
+};
+
+// A service that answers with a fault or an empty result still gives the user the no-answer
+// text; what it answered follows on a second line, and goes to the log when logging is on.
+TEST_F(CliInputTest, AFailingServiceLeavesATraceBesideTheNoAnswerText) {
+  Login();
+  auto fault = [](const char* operation, const char* version, bool omit) {
+    test_support::DevserverFault f;
+    f.path = "/webs/";
+    f.operation = operation;
+    f.soapFault = version;
+    f.omitResult = omit;
+    return f;
+  };
+  test_support::DevserverFault plain500;
+  plain500.path = "/webs/";
+  plain500.status = 500;
+  const QString injected = "faultstring fault set by fault injection";
+  const std::vector<ServiceTroubleCase> cases = {
+      {"SOAP 1.1 fault", fault("", "1.1", false), {"tools"}, {}, "FFFF04000001",
+       "UserProductInfo: HTTP 500, faultcode "},
+      {"SOAP 1.2 fault of the catalogue", fault("ProductUpdateInfro", "1.2", false),
+       {"check", kDemoSerial, "--drive", "T"}, {}, "FFFF04000003", "ProductUpdateInfro: HTTP 500, faultcode "},
+      {"empty result at sign-in", fault("UserLogin", "", true), {"login", "demo"}, "demo123\n",
+       "FFFF00000000", "UserLogin: HTTP 200, empty result"},
+      {"empty result of the self-update check", fault("AutoUpdate", "", true), {"self-update-check"}, {},
+       "FFFF04000003", "AutoUpdate: HTTP 200, empty result"},
+      {"HTTP 500 without a fault", plain500, {"account"}, {}, "FFFF05000003", "GetUserInfor: HTTP 500"},
+  };
+  for (const ServiceTroubleCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(server_->ClearFaults());
+    ASSERT_TRUE(server_->SetFault(c.fault)) << server_->Error().toStdString();
+    const CliRun run = Run(c.args, c.input);
+    EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
+    const QStringList lines = run.err.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2) << run.err.toStdString();
+    EXPECT_EQ(lines[0], "torvane-cli: " + Text(c.noAnswerKey));
+    EXPECT_TRUE(lines[1].startsWith(QString("torvane-cli: ") + c.trace)) << lines[1].toStdString();
+    if (!c.fault.soapFault.isEmpty()) {
+      EXPECT_TRUE(lines[1].endsWith(injected)) << lines[1].toStdString();
+    }
+  }
+
+  // With logging on, the same line is in the day's log.
+  ASSERT_TRUE(server_->ClearFaults());
+  ASSERT_TRUE(server_->SetFault(fault("UserProductInfo", "1.1", false)));
+  ASSERT_TRUE(platform::WritePrivateProfileString("LogFile", "CurrentSet", "1", home_ + "/Dovalink.cfg"));
+  const CliRun run = Run({"tools"});
+  EXPECT_EQ(run.exitCode, 4);
+  const QStringList logs = QDir(home_).entryList({"Log_Normal_*"}, QDir::Files);
+  ASSERT_EQ(logs.size(), 1);
+  QFile log(home_ + "/" + logs.front());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString logged = QString::fromUtf8(log.readAll());
+  EXPECT_TRUE(logged.contains("[E]: UserProductInfo: HTTP 500, faultcode ")) << logged.toStdString();
+  EXPECT_TRUE(logged.contains(injected)) << logged.toStdString();
+  EXPECT_TRUE(run.err.contains("torvane-cli: UserProductInfo: HTTP 500")) << run.err.toStdString();
 }
 
 TEST_F(CliInputTest, AFailedDownloadEndsWithItsCode) {

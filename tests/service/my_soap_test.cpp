@@ -416,6 +416,9 @@ TEST_F(MySoapTest, ConnectionRefusedIsNoAnswer) {
   ExpectNoAnswer(soap, error);
   EXPECT_TRUE(ReadFaultText(soap.replyText).text.contains("refused", Qt::CaseInsensitive))
       << soap.replyText.toStdString();
+  // Nothing answered: no status, and the trace says so.
+  EXPECT_EQ(soap.httpStatus, 0);
+  EXPECT_EQ(soap.noResultTrace, QString("UserLogin: no answer, soap error %1").arg(error));
 }
 
 TEST_F(MySoapTest, HttpErrorIsNoAnswer) {
@@ -477,6 +480,53 @@ TEST_F(MySoapTest, Soap12FaultGivesSubcodeOrCodeAndReason) {
     EXPECT_TRUE(fault.code.endsWith(c.expectedCodeSuffix)) << fault.code.toStdString();
     EXPECT_EQ(fault.text, "Bad request text");
   }
+}
+
+// What the service answered instead of a usable result, on one line for the log and support.
+TEST_F(MySoapTest, NoResultTraceNamesWhatTheServiceAnswered) {
+  struct Case {
+    const char* what;
+    SoapReply reply;
+    int httpStatus;
+    QString trace;  // expected whole, or its start when prefix is set
+    bool prefix = false;
+  };
+  const std::string xml = "text/xml; charset=utf-8";
+  auto result = [](const std::string& text) {
+    return test_support::ResponseEnvelope("GetUserInfor", test_support::ResultElement("GetUserInfor", text));
+  };
+  const std::vector<Case> cases = {
+      {"fault with a line break", {500, xml, test_support::Soap11Fault("soap:Server", "Down for\nmaintenance\t(2h)")},
+       500, "GetUserInfor: HTTP 500, faultcode ", true},
+      {"empty result", {200, xml, test_support::ResponseEnvelope("GetUserInfor", "")}, 200,
+       "GetUserInfor: HTTP 200, empty result"},
+      {"result without MSG_CODE", {200, xml, result("<html>busy</html>")}, 200,
+       "GetUserInfor: HTTP 200, result without MSG_CODE"},
+      {"not found", {404, "text/plain", "Not Found"}, 404, "GetUserInfor: HTTP 404, faultcode ", true},
+      {"long fault", {500, xml, test_support::Soap11Fault("soap:Server", std::string(2000, 'x'))}, 500,
+       "GetUserInfor: HTTP 500, faultcode ", true},
+      {"success", {200, xml, result(R"({"MSG_CODE":0,"MSG_INFO":"USER_DOES_NOT_EXIST"})")}, 200, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server_.SetHandler([&c](const test_support::SoapRequest&) { return c.reply; });
+    CMySoap soap;
+    soap.GetUserInfor("demo");
+    EXPECT_EQ(soap.httpStatus, c.httpStatus);
+    if (c.prefix) {
+      EXPECT_TRUE(soap.noResultTrace.startsWith(c.trace)) << soap.noResultTrace.toStdString();
+    } else {
+      EXPECT_EQ(soap.noResultTrace, c.trace);
+    }
+    EXPECT_LE(soap.noResultTrace.size(), 300);
+    for (QChar ch : soap.noResultTrace) EXPECT_NE(ch.category(), QChar::Other_Control);
+  }
+  // The fault's text, its line break and tab made blanks.
+  server_.SetHandler([&](const test_support::SoapRequest&) { return cases[0].reply; });
+  CMySoap soap;
+  soap.GetUserInfor("demo");
+  EXPECT_TRUE(soap.noResultTrace.endsWith(", faultstring Down for maintenance (2h)"))
+      << soap.noResultTrace.toStdString();
 }
 
 TEST_F(MySoapTest, SilentServiceTimesOutAsNoAnswer) {
