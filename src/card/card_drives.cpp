@@ -100,7 +100,7 @@ void CardDrives::AddSerial(const QString& serial) {
   if (!serial.isEmpty() && !serials_.contains(serial)) serials_.append(serial);
 }
 
-QString CardDrives::IdentifyCard(const QString& root) {
+QString CardDrives::IdentifyCard(const QString& root, SerialSource* source) {
   const QString deviceSerial = ReadDeviceSerial(root);
   AddSerial(deviceSerial);
 
@@ -122,6 +122,11 @@ QString CardDrives::IdentifyCard(const QString& root) {
     fileSerial = line.left(kSnSerialLength).toUpper().trimmed();
     AddSerial(fileSerial);
     SerialFileFound = true;
+  }
+  if (source) {
+    *source = !deviceSerial.isEmpty() ? SerialSource::DeviceFile
+              : !fileSerial.isEmpty() ? SerialSource::SnFile
+                                      : SerialSource::None;
   }
   return deviceSerial.isEmpty() ? fileSerial : deviceSerial;
 }

@@ -17,6 +17,9 @@ inline const QString kDeviceFileName = QStringLiteral("device.ini");
 // Set when the last identification took its serial from SN.txt; cleared at every drive scan.
 extern std::atomic<bool> SerialFileFound;
 
+// Where an identification took the serial it answered from.
+enum class SerialSource { None, DeviceFile, SnFile };
+
 // R + "Scan\" + device file opens, and R + "Scan\Make" and R + "Scan\Language" can be searched.
 bool HasCardSignature(const QString& root);
 // The serial number in the device file, trimmed; empty when the file is missing, unreadable,
@@ -39,8 +42,9 @@ class CardDrives {
   // copy to the observer.
   void ScanDrives();
   // The tool's serial on the card at root ("E:\"), or empty. Adds it to the known serials;
-  // prepares a blank card by creating its Scan folder; may set SerialFileFound.
-  QString IdentifyCard(const QString& root);
+  // prepares a blank card by creating its Scan folder; may set SerialFileFound (which also
+  // tells of a readable SN.txt beside the device file that won; *source tells which one did).
+  QString IdentifyCard(const QString& root, SerialSource* source = nullptr);
 
   const DriveList& Drives() const { return drives_; }
   const SerialList& KnownSerials() const { return serials_; }

@@ -67,10 +67,17 @@ int RunIdentify(const QStringList& args) {
   CardDrives drives;
   const QString root = ResolveDrive(drives, parser.positionalArguments().front());
   if (root.isEmpty()) return kExitUsage;
-  const QString serial = drives.IdentifyCard(root);
+  SerialSource source = SerialSource::None;
+  const QString serial = drives.IdentifyCard(root, &source);
   if (parser.isSet(kJsonOption)) {
+    // "fromSnFile" is the run's own flag, kept for existing scripts: it is also set when an
+    // SN.txt lies beside the device file that gave the serial. "serialFile" names the file.
+    const QString file = source == SerialSource::DeviceFile ? QStringLiteral("Scan\\") + kDeviceFileName
+                         : source == SerialSource::SnFile   ? QStringLiteral("SN.txt")
+                                                            : QString();
     PrintJson(QJsonObject{{QStringLiteral("drive"), root},
                           {QStringLiteral("serial"), serial},
+                          {QStringLiteral("serialFile"), file},
                           {QStringLiteral("fromSnFile"), serial.isEmpty() ? false : SerialFileFound.load()}});
     return serial.isEmpty() ? kExitFailure : kExitOk;
   }

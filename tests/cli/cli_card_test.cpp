@@ -29,6 +29,39 @@ TEST_F(CliCardTest, ListsTheCardIdentifiesItAndReadsItsInventory) {
   EXPECT_TRUE(lines[1].contains("V9.00"));
 }
 
+// identify --json names the file the serial came from; fromSnFile stays the run's own flag,
+// which an SN.txt beside a device file sets too.
+TEST_F(CliCardTest, IdentifyNamesTheFileTheSerialCameFrom) {
+  struct Case {
+    QChar letter;
+    const char* card;
+    const char* serial;
+    const char* serialFile;
+    bool fromSnFile;
+  };
+  const Case cases[] = {
+      {'U', "device MX80800654321 MX808\nsn MX31000999999ABCDEF\n", "MX80800654321", "Scan\\device.ini", true},
+      {'V', "device MX80800654321 MX808\n", "MX80800654321", "Scan\\device.ini", false},
+      {'W', "sn mx31000999999ABCDEF\nlanguage EN\n", "MX31000999999", "SN.txt", true},
+      {'X', "language EN\n", "", "", false},
+  };
+  for (const Case& c : cases) {
+    const QString folder = dir_.path() + "/card" + c.letter;
+    QString error;
+    ASSERT_TRUE(cardbuilder::BuildCard(QString(c.card), folder, &error)) << error.toStdString();
+    ASSERT_TRUE(cardbuilder::AddSimulatedCard(home_ + "/cards.cfg", c.letter, folder));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.card);
+    const CliRun run = Run({"identify", QString(c.letter), "--json"});
+    EXPECT_EQ(run.exitCode, *c.serial ? 0 : 1) << run.err.toStdString();
+    const QJsonObject identity = Json(run).object();
+    EXPECT_EQ(identity["serial"].toString(), c.serial);
+    EXPECT_EQ(identity["serialFile"].toString(), c.serialFile);
+    EXPECT_EQ(identity["fromSnFile"].toBool(), c.fromSnFile);
+  }
+}
+
 TEST_F(CliCardTest, DeletesTheNamedPackagesWithTheirRelatedOnes) {
   BuildCard(
       "make Make\\LAND_ROVER V1.00 EN\n"
