@@ -81,6 +81,13 @@ int main(int argc, char** argv) {
     cli::PrintLine(QStringLiteral("torvane-cli " TORVANE_VERSION_TEXT));
     return cli::kExitOk;
   }
+  // Without the library every message and the help would be empty lines: say so in English.
+  if (!TextLibraryReadable()) {
+    cli::PrintError(QStringLiteral("cannot read the text library %1; every text of the program "
+                                   "comes from it (give the program folder with --home)")
+                        .arg(TextLibraryFile()));
+    return cli::kExitFailure;
+  }
   if (parser.isSet(helpOption) || (parsed && positional.isEmpty())) {
     cli::PrintLine(Tx(text_keys::kCliDescription));
     cli::PrintLine(Tx(text_keys::kCliUsage));

@@ -1,5 +1,6 @@
 #include "text/text_library.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <fcntl.h>
@@ -326,6 +327,16 @@ std::string GetTextFromTextLibEx(CBinary id, const std::string& delimiter) {
 }
 
 QString Tx(const char* hexPairs) { return GetCStringText(TextKey(hexPairs)); }
+
+bool TextLibraryReadable() {
+  CDataSheet sheet(false);
+  return sheet.OpenSheet(LibraryFileName());
+}
+
+QString TextLibraryFile() {
+  return QDir(DataFolder()).filePath(QStringLiteral("language/") +
+                                     platform::ToWide(LibraryFileName(), Language().codePage));
+}
 
 void ResetTextLibraryForTests() {
   std::lock_guard lock(g_sheetMutex);

@@ -15,6 +15,11 @@ std::string GetTextFromTextLibEx(CBinary id, const std::string& delimiter);
 // Shorthand used by every screen: GetCStringText(TextKey(hex)).
 QString Tx(const char* hexPairs);
 
+// Whether the current language's library opens and has a valid header; without it every text
+// is empty. TextLibraryFile() is its native path, for saying where it was looked for.
+bool TextLibraryReadable();
+QString TextLibraryFile();
+
 // Closes the process-wide sheet so the next call opens it again (tests, language change).
 void ResetTextLibraryForTests();
 

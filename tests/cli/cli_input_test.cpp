@@ -211,6 +211,40 @@ TEST_F(CliInputTest, AFailingServiceLeavesATraceBesideTheNoAnswerText) {
   EXPECT_TRUE(run.err.contains("torvane-cli: UserProductInfo: HTTP 500")) << run.err.toStdString();
 }
 
+// A program folder without its text library (or with a broken one) gets one English line
+// naming the file it looked for, instead of empty lines and an empty help.
+TEST_F(CliInputTest, WithoutATextLibraryOneEnglishMessageNamesWhereItLooked) {
+  const QString library = home_ + "/language/en_text.cbf";
+  const std::vector<std::pair<const char*, std::function<void()>>> breaks = {
+      {"no language folder", [&] { ASSERT_TRUE(QDir(home_ + "/language").removeRecursively()); }},
+      {"library of another format", [&] {
+         ASSERT_TRUE(QDir().mkpath(home_ + "/language"));
+         QFile file(library);
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         file.write("not a text library, just some bytes of another file");
+       }},
+  };
+  for (const auto& [what, breakIt] : breaks) {
+    SCOPED_TRACE(what);
+    breakIt();
+    for (const QStringList& args : {QStringList{"--help"}, QStringList{}, QStringList{"drives"},
+                                    QStringList{"identify", "T"}, QStringList{"update", "--help"}}) {
+      SCOPED_TRACE(args.join(' ').toStdString());
+      const CliRun run = Run(args);
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+      const QStringList lines = run.err.trimmed().split('\n');
+      EXPECT_EQ(lines.size(), 1) << run.err.toStdString();
+      EXPECT_TRUE(lines[0].startsWith("torvane-cli: cannot read the text library " + library))
+          << run.err.toStdString();
+    }
+  }
+  // The version needs no texts.
+  const CliRun version = Run({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_TRUE(version.out.startsWith("torvane-cli V")) << version.out.toStdString();
+}
+
 TEST_F(CliInputTest, AFailedDownloadEndsWithItsCode) {
   Login();
   test_support::DevserverFault fault;
