@@ -1,5 +1,6 @@
 #include "platform/drive_watcher.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -19,10 +20,21 @@ namespace {
 constexpr uint32_t kFileChangeMask =
     IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE;
 
+// One mask for every watch: a folder watched for several reasons keeps one mask.
+constexpr uint32_t kWatchMask = kFileChangeMask | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
 int WatchFolderOf(int inotifyFd, const QString& file) {
   const QString folder = QFileInfo(file).absolutePath();
-  return inotify_add_watch(inotifyFd, QFile::encodeName(folder).constData(),
-                           kFileChangeMask | IN_ONLYDIR);
+  return inotify_add_watch(inotifyFd, QFile::encodeName(folder).constData(), kWatchMask);
+}
+
+// An event of a listed card's folder, seen from its parent; the parent itself going takes the
+// card with it.
+bool IsCardFolderEvent(const std::map<int, std::set<QString>>& parents, const inotify_event& event) {
+  const auto parent = parents.find(event.wd);
+  if (parent == parents.end()) return false;
+  if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) return true;
+  return event.len && parent->second.count(QFile::decodeName(event.name));
 }
 
 bool Contains(const std::vector<RemovableDrive>& drives, const RemovableDrive& drive) {
@@ -38,7 +50,6 @@ DriveWatcher::~DriveWatcher() { Stop(); }
 
 bool DriveWatcher::Start() {
   if (thread_.joinable()) return true;
-  known_ = table_->Refresh();
 
   const QString mountInfo = table_->Sources().mountInfo;
   const QString cardsFile = table_->CardsFilePath();
@@ -48,6 +59,7 @@ bool DriveWatcher::Start() {
   inotifyFd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (inotifyFd_ >= 0) {
     cardsWatch_ = WatchFolderOf(inotifyFd_, cardsFile);
+    WatchCardFolders();
   }
   if (mountInfo.startsWith(QLatin1String("/proc/"))) {
     // The kernel raises POLLPRI on this file at every mount and unmount.
@@ -64,6 +76,7 @@ bool DriveWatcher::Start() {
     Stop();
     return false;
   }
+  known_ = table_->Refresh();
   thread_ = std::thread([this] { Run(); });
   return true;
 }
@@ -79,6 +92,43 @@ void DriveWatcher::Stop() {
     *fd = -1;
   }
   cardsWatch_ = tableWatch_ = -1;
+  cardParents_.clear();
+}
+
+void DriveWatcher::WatchCardFolders() {
+  if (inotifyFd_ < 0) return;
+  for (const auto& entry : cardParents_) {
+    if (entry.first != cardsWatch_ && entry.first != tableWatch_) {
+      inotify_rm_watch(inotifyFd_, entry.first);
+    }
+  }
+  cardParents_.clear();
+  // Where each listed folder's coming or going shows: its nearest existing ancestor, with the
+  // name of the next folder on the way down.
+  const auto watchPoints = [this] {
+    std::set<std::pair<QString, QString>> points;
+    for (const auto& [letter, folder] : ReadSimulatedCards(table_->CardsFilePath())) {
+      QString child = QDir::cleanPath(folder);
+      QString parent = QFileInfo(child).absolutePath();
+      while (!QFileInfo(parent).isDir() && parent != QFileInfo(parent).absolutePath()) {
+        child = parent;
+        parent = QFileInfo(parent).absolutePath();
+      }
+      points.insert({parent, QFileInfo(child).fileName()});
+    }
+    return points;
+  };
+  // Again until nothing was made while the watches were set, so no arrival slips through.
+  std::set<std::pair<QString, QString>> points = watchPoints();
+  for (int round = 0; round < 8; ++round) {
+    for (const auto& [folder, name] : points) {
+      const int watch = inotify_add_watch(inotifyFd_, QFile::encodeName(folder).constData(), kWatchMask);
+      if (watch >= 0) cardParents_[watch].insert(name);
+    }
+    std::set<std::pair<QString, QString>> again = watchPoints();
+    if (again == points) break;
+    points = std::move(again);
+  }
 }
 
 void DriveWatcher::Run() {
@@ -108,7 +158,8 @@ void DriveWatcher::Run() {
           const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
           const QString name = event->len ? QFile::decodeName(event->name) : QString();
           if ((event->wd == cardsWatch_ && name == cardsName_) ||
-              (event->wd == tableWatch_ && name == tableName_)) {
+              (event->wd == tableWatch_ && name == tableName_) ||
+              IsCardFolderEvent(cardParents_, *event)) {
             changed = true;
           }
           at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
@@ -120,6 +171,9 @@ void DriveWatcher::Run() {
 }
 
 void DriveWatcher::Check() {
+  // Watched before reading, so a card folder made meanwhile wakes us again. cards.cfg may list
+  // other folders now, and a parent folder may have been made anew.
+  WatchCardFolders();
   const std::vector<RemovableDrive> now = table_->Refresh();
   for (const RemovableDrive& drive : known_) {
     if (!Contains(now, drive)) owner_.OnDriveRemoval(drive);

@@ -1,12 +1,17 @@
 #pragma once
 // Notices drives coming and going without polling: the kernel flags /proc/self/mountinfo
-// (POLLPRI) whenever the mount table changes, and inotify reports changes of cards.cfg. A fake
-// mount table that is a plain file is watched with inotify as well.
+// (POLLPRI) whenever the mount table changes, and inotify reports changes of cards.cfg and of
+// the folders it lists (a simulated card comes and goes with its folder). A fake mount table
+// that is a plain file is watched with inotify as well.
 //
 // Events reach the owner on the watcher's own thread; an owner with windows posts them on to
 // its thread. The owner then runs its drive scan, as on the Windows device-change message.
+#include <QString>
+
 #include <atomic>
+#include <map>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "platform/drives.h"
@@ -39,6 +44,8 @@ class DriveWatcher {
  private:
   void Run();
   void Check();
+  // Watches, for every card cards.cfg lists (present or not), the nearest folder above it.
+  void WatchCardFolders();
 
   IDriveEvents& owner_;
   std::shared_ptr<DriveTable> table_;
@@ -51,6 +58,7 @@ class DriveWatcher {
   int tableWatch_ = -1;
   QString cardsName_;
   QString tableName_;
+  std::map<int, std::set<QString>> cardParents_;  // watch -> names on the way to listed cards
   std::atomic<int> changes_{0};
 };
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -92,6 +93,44 @@ TEST(DriveWatcherTest, CardsFileChanges) {
   EXPECT_EQ(recorder.WaitFor(1), std::vector<QString>{"+H " + card});
   fake.WriteCards("[Cards]\n");
   EXPECT_EQ(recorder.WaitFor(2), (std::vector<QString>{"+H " + card, "-H " + card}));
+}
+
+// A simulated card comes and goes with its folder, as a drive with its medium: the watcher
+// follows the listed folders, not only cards.cfg.
+TEST(DriveWatcherTest, CardFoldersComingAndGoing) {
+  FakeDrives fake;
+  const QString one = fake.Folder("cards/one");
+  const QString two = fake.Path("elsewhere/deeper/two");  // listed, not there yet
+  const QString three = fake.Folder("third/three");
+  fake.WriteCards("[Cards]\nH=" + QFile::encodeName(one) + "\nI=" + QFile::encodeName(two) +
+                  "\nJ=" + QFile::encodeName(three) + "\n");
+  auto table = std::make_shared<platform::DriveTable>(fake.Sources());
+  Recorder recorder;
+  platform::DriveWatcher watcher(recorder, table);
+  ASSERT_TRUE(watcher.Start());
+  ASSERT_TRUE(table->IsRemovable('H'));
+
+  std::vector<QString> expected;
+  const struct {
+    const char* what;
+    std::function<bool()> act;
+    QString event;
+  } steps[] = {
+      {"folder deleted", [&] { return QDir(one).removeRecursively(); }, "-H " + one},
+      {"folder made, its parent too", [&] { return QDir().mkpath(two); }, "+I " + two},
+      {"folder renamed away", [&] { return QDir().rename(two, two + ".pulled"); }, "-I " + two},
+      {"folder back", [&] { return QDir().mkpath(one); }, "+H " + one},
+      {"parent folder deleted", [&] { return QDir(fake.Path("third")).removeRecursively(); }, "-J " + three},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    ASSERT_TRUE(step.act());
+    expected.push_back(step.event);
+    EXPECT_EQ(recorder.WaitFor(expected.size()), expected);
+  }
+  EXPECT_TRUE(table->IsRemovable('H'));
+  EXPECT_FALSE(table->IsRemovable('I'));
+  EXPECT_FALSE(table->IsRemovable('J'));
 }
 
 TEST(DriveWatcherTest, DrivesPresentAtStartAreNoEvents) {
