@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "config/program_setup.h"
+#include "startup/program_setup.h"
 #include "ui/message_box_qt.h"
 
 class CDovalinkDlg;

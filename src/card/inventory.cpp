@@ -12,7 +12,7 @@
 #include "config/config.h"
 #include "platform/paths.h"
 #include "text/language.h"
-#include "update/undo_flag.h"
+#include "card/undo_flag.h"
 
 namespace {
 

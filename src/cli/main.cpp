@@ -7,7 +7,7 @@
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "config/program_setup.h"
+#include "startup/program_setup.h"
 #include "platform/drives.h"
 #include "text/text_keys.h"
 #include "text/text_library.h"

@@ -1,8 +1,5 @@
 #include "config/config.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 
 #include <mutex>
 
@@ -11,7 +8,6 @@
 namespace {
 
 std::mutex g_mutex;
-QString g_programFolder;
 QString g_mirrorBase;
 
 const QString kDovalinkCfg = QStringLiteral("Dovalink.cfg");
@@ -25,30 +21,9 @@ const QString kDefaultDownloadLink =
 const QString kDefaultEndpoint =
     QStringLiteral("http://service.torvane.example:8001/webs/WebService.asmx");
 
-QString ExecutableFolder() {
-  if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
-  const QFileInfo self(QStringLiteral("/proc/self/exe"));
-  return self.exists() ? QFileInfo(self.symLinkTarget()).absolutePath() : QDir::currentPath();
-}
-
 QString InFolder(const QString& name) { return ProgramFolder() + QLatin1Char('\\') + name; }
 
 }  // namespace
-
-QString ProgramFolder() {
-  {
-    std::lock_guard lock(g_mutex);
-    if (!g_programFolder.isEmpty()) return g_programFolder;
-  }
-  return ExecutableFolder();
-}
-
-void SetProgramFolder(const QString& folder) {
-  QString clean = QDir::cleanPath(QDir(folder).absolutePath());
-  while (clean.size() > 1 && clean.endsWith(QLatin1Char('/'))) clean.chop(1);
-  std::lock_guard lock(g_mutex);
-  g_programFolder = clean;
-}
 
 QString DovalinkCfgPath() { return InFolder(kDovalinkCfg); }
 QString LinkCfgPath() { return InFolder(kLinkCfg); }

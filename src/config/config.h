@@ -3,10 +3,7 @@
 // Every read goes to the file again; nothing is cached.
 #include <QString>
 
-// The program folder (native path, no trailing separator). Start-up sets it from the program
-// file's location (or --home) and makes it the current directory.
-QString ProgramFolder();
-void SetProgramFolder(const QString& folder);
+#include "platform/program_folder.h"
 
 // Full paths of the configuration files, Windows form: ProgramFolder + "\" + name.
 QString DovalinkCfgPath();

@@ -1,6 +1,5 @@
 #include "config/program_location.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,12 +25,6 @@ QString Clean(const QString& folder) {
 bool HasWritableSettings(const QString& folder) {
   const QFileInfo cfg(folder + QStringLiteral("/Dovalink.cfg"));
   return cfg.isFile() && cfg.isWritable();
-}
-
-QString ExecutableFolder() {
-  if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
-  const QFileInfo self(QStringLiteral("/proc/self/exe"));
-  return self.exists() ? QFileInfo(self.symLinkTarget()).absolutePath() : QDir::currentPath();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "config/config.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/platform_log.h"
 #include "text/language.h"
 
 namespace {
@@ -77,4 +78,11 @@ int WriteLog(int kind, const char* format, ...) {
 int WriteDownloadLog(const QString& text) {
   const std::string narrow = NarrowFromWide(text);
   return WriteLog(LOG_DOWNLOAD, "%s", narrow.c_str());
+}
+
+void InstallPlatformLogSink() {
+  SetPlatformLogSink([](const QString& line) {
+    const std::string narrow = NarrowFromWide(line);
+    WriteLog(LOG_NORMAL, "%s", narrow.c_str());
+  });
 }

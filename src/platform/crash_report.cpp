@@ -14,8 +14,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "config/config.h"
 #include "platform/paths.h"
+#include "platform/program_folder.h"
 
 namespace platform {
 namespace {

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <set>
 
-#include "config/config.h"
-#include "log/log.h"
 #include "platform/paths.h"
+#include "platform/platform_log.h"
+#include "platform/program_folder.h"
 
 namespace platform {
 
@@ -255,8 +255,7 @@ std::vector<RemovableDrive> DriveTable::Refresh() {
   for (const Candidate& c : candidates) {
     if (!c.simulated) continue;
     if (next.count(c.wanted)) {
-      WriteLog(LOG_NORMAL, "cards.cfg: letter %c is held by a mounted drive\n",
-               c.wanted.toLatin1());
+      PlatformLog(QStringLiteral("cards.cfg: letter %1 is held by a mounted drive").arg(c.wanted));
       continue;
     }
     for (auto it = letters_.begin(); it != letters_.end();) {

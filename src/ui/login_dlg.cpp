@@ -20,7 +20,7 @@
 #include "ui/message_box_qt.h"
 #include "ui/modal.h"
 #include "ui/register_dlg.h"
-#include "ui/remember_file.h"
+#include "service/remember_file.h"
 #include "ui/verification_dlg.h"
 #include "update/self_update.h"
 

@@ -19,7 +19,7 @@
 #include "update/install_messages.h"
 #include "update/password_extractor.h"
 #include "update/run_flags.h"
-#include "update/undo_flag.h"
+#include "card/undo_flag.h"
 #include "update/update_list.h"
 #include "update/write_barrier.h"
 

@@ -21,7 +21,7 @@
 #include "update/install_files.h"
 #include "update/install_messages.h"
 #include "update/run_flags.h"
-#include "update/undo_flag.h"
+#include "card/undo_flag.h"
 #include "update/update_list.h"
 #include "update/write_barrier.h"
 

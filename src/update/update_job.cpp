@@ -16,7 +16,7 @@
 #include "update/install.h"
 #include "update/make_aliases.h"
 #include "update/run_flags.h"
-#include "update/undo_flag.h"
+#include "card/undo_flag.h"
 #include "update/run_view.h"
 #include "update/update_list.h"
 #include "update/version_number.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config.h"
-#include "config/program_setup.h"
+#include "startup/program_setup.h"
 #include "support/program_folder.h"
 
 namespace {

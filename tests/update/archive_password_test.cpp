@@ -4,7 +4,7 @@
 #include "text/text_keys.h"
 #include "text/text_library.h"
 #include "update/password_extractor.h"
-#include "update/undo_flag.h"
+#include "card/undo_flag.h"
 
 namespace update_test {
 namespace {

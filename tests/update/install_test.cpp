@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "archive_test_fixture.h"
+#include "card/undo_flag.h"
 #include "support/program_folder.h"
 #include "support/recording_card.h"
 #include "text/text_keys.h"
 #include "text/text_library.h"
 #include "update/password_extractor.h"
-#include "update/undo_flag.h"
 #include "update/write_barrier.h"
 
 namespace update_test {

@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QTest>
 
-#include "config/program_setup.h"
+#include "startup/program_setup.h"
 #include "support/devserver_process.h"
 #include "support/soap_stub_server.h"
 #include "text/text_keys.h"
@@ -13,7 +13,7 @@
 #include "ui/controls/skin_edit.h"
 #include "ui/controls/static_ex.h"
 #include "ui/login_dlg.h"
-#include "ui/remember_file.h"
+#include "service/remember_file.h"
 #include "ui/verification_dlg.h"
 #include "desktop_fixture.h"
 

@@ -1,5 +1,5 @@
 // The undo flag on a real folder tree, and the installed version the verification pass reads.
-#include "update/undo_flag.h"
+#include "card/undo_flag.h"
 
 #include <QDir>
 #include <QFile>

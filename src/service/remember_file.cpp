@@ -1,4 +1,4 @@
-#include "ui/remember_file.h"
+#include "service/remember_file.h"
 
 #include <QFile>
 

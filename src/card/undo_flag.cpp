@@ -1,4 +1,4 @@
-#include "update/undo_flag.h"
+#include "card/undo_flag.h"
 
 #include <QFile>
 #include <QFileInfo>

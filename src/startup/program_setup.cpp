@@ -1,10 +1,11 @@
-#include "config/program_setup.h"
+#include "startup/program_setup.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include "config/config.h"
 #include "config/program_location.h"
+#include "log/log.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "text/language.h"
@@ -36,6 +37,7 @@ StartupResult ProgramSession::Start(const StartupOptions& options) {
   }
 
   SetProgramFolder(folder);
+  InstallPlatformLogSink();
   location.programFolder = ProgramFolder();
   SetCurrentLocation(location);
   QDir::setCurrent(folder);

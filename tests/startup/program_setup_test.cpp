@@ -1,4 +1,4 @@
-#include "config/program_setup.h"
+#include "startup/program_setup.h"
 
 #include <QDir>
 #include <QDirIterator>
