@@ -219,7 +219,12 @@ int BuildCatalogue(UpdateSession& s, const QString& serialText, const QString& d
   if (index < 0) return BadInput(Tx(text_keys::kCliUnknownTool).arg(serialText));
   s.serial = tools[static_cast<size_t>(index)].serial.trimmed();
 
-  s.drives.IdentifyCard(s.root);
+  // The card decides the tool: another tool's card never gets this tool's software. A blank
+  // card (no serial) may take it.
+  const QString cardSerial = s.drives.IdentifyCard(s.root);
+  if (!cardSerial.isEmpty() && cardSerial.compare(s.serial, Qt::CaseInsensitive) != 0) {
+    return BadInput(Tx(text_keys::kCliCardOfAnotherTool).arg(s.root.left(2), cardSerial, s.serial));
+  }
   // The main window does this after identifying the only drive it found.
   if (applyPendingDeletions && s.drives.Drives().size() == 1) ApplyPendingDeletions(s.root);
   s.catalogue.Installed().Assign(ReadInventory(s.root).packages);

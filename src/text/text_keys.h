@@ -225,6 +225,7 @@ inline constexpr char kCliAccountHelp[] = "FFEE0900008E";
 inline constexpr char kCliAccountUpdateHelp[] = "FFEE0900008F";
 inline constexpr char kCliFeedbackHelp[] = "FFEE09000090";
 inline constexpr char kCliSelfUpdateHelp[] = "FFEE09000091";
+inline constexpr char kCliCardOfAnotherTool[] = "FFEE09000092";  // %1 drive, %2 card's tool, %3 tool
 
 // --- 0A self-update ---
 inline constexpr char kSelfUpdateInstallerFailed[] = "FFEE0A000001";

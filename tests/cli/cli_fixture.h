@@ -92,6 +92,12 @@ class CliTest : public ::testing::Test {
     ASSERT_TRUE(cardbuilder::AddSimulatedCard(home_ + "/cards.cfg", 'T', card_));
   }
 
+  // The card in T: replaced by the card of another tool (the card decides the tool).
+  void ReplaceCard(const QString& description) {
+    ASSERT_TRUE(QDir(card_).removeRecursively());
+    BuildCard(description);
+  }
+
   static QString Program() { return QStringLiteral(TORVANE_PROGRAM_DIR "/torvane-cli"); }
 
   // Runs torvane-cli --home HOME args, with input on its standard input. during, when given,

@@ -58,6 +58,16 @@ TEST_F(CliInputTest, BadInputGetsOneMessageAndChangesNothing) {
        "OEM_UserResetPassword"},
       {"empty verification code", {"verify", "demo", ""}, {}, text("FF0200000020"),
        "OEM_UserVerification"},
+      {"another tool's card", {"update", test_support::kDemoMx31Serial, "--drive", "T", "EOBD", "--yes"}, {},
+       [](CliTest& t) {
+         return t.Text("FFEE09000092").arg("T:", kDemoSerial, test_support::kDemoMx31Serial);
+       },
+       "PostBackServer"},
+      {"check against another tool's card", {"check", test_support::kDemoMx31Serial, "--drive", "T"}, {},
+       [](CliTest& t) {
+         return t.Text("FFEE09000092").arg("T:", kDemoSerial, test_support::kDemoMx31Serial);
+       },
+       "ProductUpdateInfro"},
       {"VIN of 16 characters",
        {"feedback", kDemoSerial, "--software", "BENZ", "--title", "t", "--version", "1",
         "--vin", "1234567890123456", "--year", "2020", "--engine", "e", "--problem", "p"},
@@ -92,6 +102,7 @@ TEST_F(CliInputTest, BadInputGetsOneMessageAndChangesNothing) {
 
 TEST_F(CliInputTest, SingleMakeToolTakesOnePackageAndAsksBeforeChangingItsMake) {
   Login();
+  ReplaceCard("device MX31000123456 MX31\nsystem V8.10 EN\nlanguage EN\nmake Make\\EOBD V10.00 EN\n");
   const TreeSnapshot card = Snapshot(card_);
   server_->ClearRequests();
   const QString tool = test_support::kDemoMx31Serial;
@@ -262,6 +273,7 @@ TEST_F(CliInputTest, ABrokenArchiveFailsTheInstallationWithItsCode) {
   Login();
   const int serialId = server_->AddTool("demo", "MX808", "BRK0000000001");
   ASSERT_GT(serialId, 0) << server_->Error().toStdString();
+  ReplaceCard("device BRK0000000001 MX808\nsystem V10.20 EN\nlanguage EN\n");
   const QString file = "Broken/BROKEN_V1.00_20240101_EN.zip";
   const QString native = server_->MirrorFolder() + "/" + file;
   QDir().mkpath(QFileInfo(native).path());

@@ -191,6 +191,7 @@ TEST_F(CliUpdateTest, NoUpdateFromTheServiceIsNotARefusal) {
   Login();
   const QString tool = "MX9000000001";
   ASSERT_GT(server_->AddTool("demo", "MX90", tool, false, "FORD"), 0) << server_->Error().toStdString();
+  ReplaceCard("device MX9000000001 MX90\nlanguage EN\n");
   const QString noUpdate = Text("FFFF0400000B");
   const TreeSnapshot card = Snapshot(card_);
   server_->ClearRequests();
