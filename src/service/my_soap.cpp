@@ -220,9 +220,11 @@ int CMySoap::Call(Operation operation, const std::string& requestText) {
     replyText = FaultText(soap, error);
     soapFailed = 1;
     const auto [code, text] = FaultParts(soap);
-    NoteNoResult(operation, httpStatus == 0 ? QStringLiteral("soap error %1").arg(error)
-                                            : QStringLiteral("faultcode %1, faultstring %2")
-                                                  .arg(QString::fromUtf8(code), QString::fromUtf8(text)));
+    // An HTTP error page carries no fault: what gSOAP puts in its place says nothing.
+    NoteNoResult(operation, httpStatus == 0       ? QStringLiteral("soap error %1").arg(error)
+                            : error == httpStatus ? QStringLiteral("no SOAP fault")
+                                                  : QStringLiteral("faultcode %1, faultstring %2")
+                                                        .arg(QString::fromUtf8(code), QString::fromUtf8(text)));
     return error;
   }
   replyText = FromUtf8(reply);

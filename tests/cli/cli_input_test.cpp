@@ -189,7 +189,8 @@ TEST_F(CliInputTest, AFailingServiceLeavesATraceBesideTheNoAnswerText) {
        "FFFF00000000", "UserLogin: HTTP 200, empty result"},
       {"empty result of the self-update check", fault("AutoUpdate", "", true), {"self-update-check"}, {},
        "FFFF04000003", "AutoUpdate: HTTP 200, empty result"},
-      {"HTTP 500 without a fault", plain500, {"account"}, {}, "FFFF05000003", "GetUserInfor: HTTP 500"},
+      {"HTTP 500 without a fault", plain500, {"account"}, {}, "FFFF05000003",
+       "GetUserInfor: HTTP 500, no SOAP fault"},
   };
   for (const ServiceTroubleCase& c : cases) {
     SCOPED_TRACE(c.what);
