@@ -5,9 +5,11 @@ over loopback while downloads are cut, the card is taken away, or the run is sto
   tests/campaigns/campaign.py downloads [--runs 100]
   tests/campaigns/campaign.py install   [--runs 50]
   tests/campaigns/campaign.py stop      [--runs 50]
+  tests/campaigns/campaign.py kill      [--runs 50]
+  tests/campaigns/campaign.py powercut  [--runs 200]
 
 Needs torvane-cli, torvane-devserver and torvane-cardbuilder of one build (--build, default
-build/campaign). Every run starts from the same demo card and an empty Update folder. After a
+build/campaign), and torvane-powercut for the power-cut campaign. Every run starts from the same demo card and an empty Update folder. After a
 run the script checks, whatever the run reported:
   * an archive of a package the run reports installed is byte-identical to the mirror's file;
   * every package the inventory lists is either complete in the new version (each file of its
@@ -47,7 +49,8 @@ make Make\\TOYOTA V9.00 EN
 # EOBD is the quickest to install; with the operating software's two archives (81 KiB each) a run
 # downloads three archives of two packages. Installation and stop also take TOYOTA, whose archive
 # is encrypted and so goes through the password extractor.
-PACKAGES = {"downloads": ["EOBD"], "install": ["EOBD", "TOYOTA"], "stop": ["EOBD", "TOYOTA"]}
+PACKAGES = {"downloads": ["EOBD"], "install": ["EOBD", "TOYOTA"], "stop": ["EOBD", "TOYOTA"],
+            "kill": ["EOBD", "TOYOTA"], "powercut": ["EOBD", "TOYOTA"]}
 RUN_TIMEOUT = 180
 
 
@@ -493,6 +496,77 @@ def campaign_stop(env, expected, runs, rng, figures, problems_out, clean_seconds
         report(run, {"stop after s": round(delay, 3)}, code, problems, problems_out)
 
 
+def campaign_kill(env, expected, runs, rng, figures, problems_out, clean_seconds):
+    """SIGKILL at a random moment: the process goes, the page cache keeps what it wrote."""
+    for run, before in each_run(env, runs, figures):
+        delay = rng.uniform(0, clean_seconds)
+        state = {"sent": False}
+
+        def kill_later(process, started, delay=delay, state=state):
+            while process.poll() is None and time.time() - started < delay:
+                time.sleep(0.002)
+            if process.poll() is None:
+                process.send_signal(signal.SIGKILL)
+                state["sent"] = True
+
+        outcome, code, seconds, err = run_update(env, kill_later)
+        figures["seconds"] += seconds
+        counted(figures, "killed" if state["sent"] else "run ended before the kill")
+        problems = []
+        check_card(env, expected, before, problems)
+        second_run(env, expected, problems)
+        report(run, {"kill after s": round(delay, 3)}, code, problems, problems_out)
+
+
+def powercut_packages(env, expected):
+    """The torvane-powercut arguments installing the clean run's packages, system first."""
+    names = sorted(expected.versions, key=lambda n: (n != "OS-SOFTWARE", n))
+    arguments = []
+    for name in names:
+        entries = [e for e in env.catalogue
+                   if e["software"] == name and e["version"] == expected.versions[name]]
+        folder = DRIVE + ":\\" + expected.folders.get(name, "").replace("/", "\\")
+        arguments.append("|".join([folder] + [os.path.join(env.data, "mirror", e["file_path"])
+                                              for e in entries]))
+    return arguments
+
+
+def campaign_powercut(env, expected, runs, rng, figures, problems_out, clean_seconds):
+    """The installation on a card that keeps unflushed writes apart and loses them at a random
+    operation (names reach the medium in order, file data in any order, at random moments)."""
+    tool = os.path.join(env.build, "tools", "torvane-powercut")
+    packages = powercut_packages(env, expected)
+    env.fresh_card()
+    clean = subprocess.run([tool, "--card", env.card, "--letter", DRIVE] + packages,
+                           capture_output=True)
+    found = re.search(rb"ops=(\d+)", clean.stdout)
+    if clean.returncode != 0 or not found:
+        raise RuntimeError("torvane-powercut without a cut failed: %s" % clean.stderr.decode())
+    total = int(found.group(1))
+    problems = []
+    check_card(env, expected, snapshot(env.card), problems, complete=True)
+    if problems:
+        raise RuntimeError("the installation without a cut breaks the checks: %s" % problems)
+    print("installation without a cut: %d card operations" % total, flush=True)
+    for run, before in each_run(env, runs, figures):
+        cut = rng.randint(1, total)
+        seed = rng.randrange(1 << 30)
+        started = time.time()
+        done = subprocess.run([tool, "--card", env.card, "--letter", DRIVE, "--cut-at", str(cut),
+                               "--seed", str(seed)] + packages, capture_output=True)
+        figures["seconds"] += time.time() - started
+        counted(figures, "power cut" if done.returncode == 3 else "exit code %d" % done.returncode)
+        problems = []
+        if done.returncode != 3:
+            problems.append("no cut at operation %d: %s" % (cut, done.stderr.decode()[-300:]))
+        flags = [p for p in snapshot(env.card) if os.path.basename(p) == "ks_undo_flag.txt"]
+        counted(figures, "cuts leaving an undo flag" if flags else "cuts leaving no undo flag")
+        check_card(env, expected, before, problems)
+        second_run(env, expected, problems)
+        report(run, {"cut at operation": cut, "of": total, "seed": seed}, done.returncode,
+               problems, problems_out)
+
+
 def report(run, what, code, problems, problems_out):
     mark = "FAIL" if problems else "ok"
     print("run %3d %-4s exit %4d %s" % (run + 1, mark, code, json.dumps(what)), flush=True)
@@ -502,7 +576,8 @@ def report(run, what, code, problems, problems_out):
 
 
 CAMPAIGNS = {"downloads": (campaign_downloads, 100), "install": (campaign_install, 50),
-             "stop": (campaign_stop, 50)}
+             "stop": (campaign_stop, 50), "kill": (campaign_kill, 50),
+             "powercut": (campaign_powercut, 200)}
 
 
 def main():
