@@ -213,15 +213,20 @@ class PackageInstaller {
   // The barrier between an archive and the removal of the undo flag: what it wrote is on the
   // card, and reads back as the archive says it should.
   ArchiveOutcome Settle() {
+    // A card pulled before the flush or the read-back is a removed card, not a failing one,
+    // even before the card watch has noticed.
+    const auto cardGone = [&] {
+      return RunInterrupted() || archive_util::DriveRootGone(destFolder_);
+    };
     if (!barrier_.MakeDurable(NativeCardFolder(destFolder_))) {
-      if (RunInterrupted()) return ArchiveOutcome::kStopped;
+      if (cardGone()) return ArchiveOutcome::kStopped;
       ShowWriteFailure(destFolder_);
       return ArchiveOutcome::kFailed;
     }
     if (ReadBackVerification()) {
       const QString differing = barrier_.FirstMismatch();
       if (!differing.isEmpty()) {
-        if (RunInterrupted()) return ArchiveOutcome::kStopped;
+        if (cardGone()) return ArchiveOutcome::kStopped;
         ShowReadBackMismatch(differing);
         return ArchiveOutcome::kFailed;
       }

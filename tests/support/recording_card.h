@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -28,6 +29,8 @@ class RecordingCard : public platform::CardIo {
     std::lock_guard lock(mutex_);
     events_.push_back(event);
   }
+  // Called before every flush of the card (set before the card is in use).
+  std::function<void()> beforeFlush;
   // Reads of files whose path ends with `suffix` come back with one byte changed.
   void SpoilReadsOf(const std::string& suffix) {
     std::lock_guard lock(mutex_);
@@ -74,6 +77,7 @@ class RecordingCard : public platform::CardIo {
     return result;
   }
   int SyncFileSystem(const char* path) override {
+    if (beforeFlush) beforeFlush();
     Note("syncfs");
     return CardIo::SyncFileSystem(path);
   }

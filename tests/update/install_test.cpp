@@ -307,15 +307,9 @@ TEST_F(InstallTest, FlagStaysUntilTheLastArchiveIsWritten) {
   std::vector<bool> between;
   std::function<void()> afterFirst;
   // The card's flush at the end of each archive: the flag is still there at both.
-  struct WatchingCard : test_support::RecordingCard {
-    std::function<void()> onFlush;
-    int SyncFileSystem(const char* path) override {
-      if (onFlush) onFlush();
-      return RecordingCard::SyncFileSystem(path);
-    }
-  } watching;
+  test_support::RecordingCard watching;
   test_support::ScopedCardIo scoped(&watching);
-  watching.onFlush = [&] {
+  watching.beforeFlush = [&] {
     ++archivesDone;
     between.push_back(IsUndoFlagSet(W("Scan\\EPB")));
     if (archivesDone == 1 && afterFirst) afterFirst();
@@ -600,6 +594,20 @@ TEST_F(InstallTest, ACardThatReadsBackOtherDataFailsThePackage) {
   }
   // A card that answers truly passes the check.
   EXPECT_EQ(Install(W("Scan\\EPB"), {plain, encrypted}), INSTALL_DONE);
+}
+
+// A card pulled after the last entry but before the flush, or before the read-back, is a
+// removed card: the package stops with its flag, and no box blames the card's data.
+TEST_F(InstallTest, ACardPulledBeforeTheFlushStopsWithoutABox) {
+  const QString zip = Zip("p.zip", {test_zip::File("EPB/a.txt", "a")});
+  test_support::RecordingCard pulling;
+  test_support::ScopedCardIo scoped(&pulling);
+  pulling.beforeFlush = [&] { ASSERT_TRUE(QDir().rename(Card(), Card() + ".away")); };
+  EXPECT_EQ(Install(W("Scan\\EPB"), {zip}), INSTALL_STOPPED);
+  pulling.beforeFlush = nullptr;
+  EXPECT_TRUE(boxes.Shown().empty());
+  ASSERT_TRUE(QDir().rename(Card() + ".away", Card()));
+  EXPECT_TRUE(IsUndoFlagSet(W("Scan\\EPB")));
 }
 
 }  // namespace
