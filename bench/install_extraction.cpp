@@ -1,9 +1,11 @@
 // Installation speed against Info-ZIP unzip: the same archive (a few thousand entries, a few
 // hundred MiB) extracted by `unzip -o -q` (and `unzip -P` for the encrypted copy) and by
-// InstallPackageArchives, each into a fresh folder beside the other, with the installer's fixed
-// waits taken out. Prints the median times and their ratio.
+// InstallPackageArchives, each into a fresh folder beside the other: unzip alone, unzip followed
+// by `sync` (on the card as the installer leaves it), and the installer with its read-back
+// check off and on (it flushes the card either way). Prints the median times and the ratios.
 //
 //   install_extraction [--work DIR] [--entries N] [--kib K] [--per-folder F] [--runs R]
+//                      [--plain-only]
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -22,6 +24,7 @@
 #include "platform/paths.h"
 #include "update/install.h"
 #include "update/password_extractor.h"
+#include "update/write_barrier.h"
 #include "support/no_wait_clock.h"
 
 namespace {
@@ -115,7 +118,12 @@ int main(int argc, char** argv) {
   int runs = 3;
   int perFolder = 100;
   const QStringList args = app.arguments();
+  const int kinds = args.contains("--plain-only") ? 1 : 2;
   for (int i = 1; i + 1 < args.size(); i += 2) {
+    if (args[i] == "--plain-only") {
+      --i;
+      continue;
+    }
     if (args[i] == "--work") work = args[i + 1];
     else if (args[i] == "--entries") entries = args[i + 1].toInt();
     else if (args[i] == "--kib") kib = args[i + 1].toInt();
@@ -127,7 +135,7 @@ int main(int argc, char** argv) {
   const QString encrypted = work + "/EPB_V10.5_20260101_DE.zip";
   const QString tag = QString("%1x%2/%3").arg(entries).arg(kib).arg(perFolder);
   QFile tagFile(work + "/tag");
-  const bool built = QFile::exists(plain) && QFile::exists(encrypted) &&
+  const bool built = QFile::exists(plain) && (kinds == 1 || QFile::exists(encrypted)) &&
                      tagFile.open(QIODevice::ReadOnly) && tagFile.readAll() == tag.toUtf8();
   tagFile.close();
   if (!built) {
@@ -142,7 +150,10 @@ int main(int argc, char** argv) {
       if (!file.open(QIODevice::WriteOnly) || file.write(Content(i, kib * 1024)) != kib * 1024) return 1;
     }
     if (Run("zip", {"-q", "-r", plain, "EPB"}, work + "/src") != 0) return 1;
-    if (Run("zip", {"-q", "-r", "-P", kArchivePassword, encrypted, "EPB"}, work + "/src") != 0) return 1;
+    if (kinds == 2 &&
+        Run("zip", {"-q", "-r", "-P", kArchivePassword, encrypted, "EPB"}, work + "/src") != 0) {
+      return 1;
+    }
     QDir(work + "/src").removeRecursively();
     if (tagFile.open(QIODevice::WriteOnly)) tagFile.write(tag.toUtf8());
   }
@@ -155,10 +166,10 @@ int main(int argc, char** argv) {
 
   struct Result {
     const char* name;
-    std::vector<double> unzipWall, unzipCpu, oursWall, oursCpu;
-  } results[2] = {{"plain", {}, {}, {}, {}}, {"encrypted", {}, {}, {}, {}}};
+    std::vector<double> unzipWall, unzipCpu, syncWall, offWall, offCpu, onWall, onCpu;
+  } results[2] = {{"plain", {}, {}, {}, {}, {}, {}, {}}, {"encrypted", {}, {}, {}, {}, {}, {}, {}}};
   for (int run = 0; run < runs; ++run) {
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < kinds; ++k) {
       const QString& archive = k == 0 ? plain : encrypted;
       QStringList unzipArgs = {"-o", "-q"};
       if (k == 1) unzipArgs += {"-P", kArchivePassword};
@@ -169,28 +180,28 @@ int main(int argc, char** argv) {
         Run("sync", {}, work);
         const Timing unzip =
             Measure(RUSAGE_CHILDREN, [&] { return Run("unzip", unzipArgs, work) == 0; });
+        const Timing sync = Measure(RUSAGE_CHILDREN, [&] { return Run("sync", {}, work) == 0; });
         results[k].unzipWall.push_back(unzip.wall);
         results[k].unzipCpu.push_back(unzip.cpu);
+        results[k].syncWall.push_back(unzip.wall + sync.wall);
       };
-      const auto runOurs = [&] {
+      const auto runOurs = [&](bool readBack) {
         QDir(ourOut).removeRecursively();
         QDir().mkpath(ourOut + "/Scan");
         Run("sync", {}, work);
+        SetReadBackVerification(readBack);
         const Timing ours = Measure(RUSAGE_SELF, [&] {
           return InstallPackageArchives(nullptr, "B:\\Scan\\EPB", false, 0, {archive}) ==
                  INSTALL_DONE;
         });
-        results[k].oursWall.push_back(ours.wall);
-        results[k].oursCpu.push_back(ours.cpu);
+        SetReadBackVerification(true);
+        (readBack ? results[k].onWall : results[k].offWall).push_back(ours.wall);
+        (readBack ? results[k].onCpu : results[k].offCpu).push_back(ours.cpu);
       };
-      // Alternate who goes first, so neither always meets the other's write-back.
-      if (run % 2 == 0) {
-        runUnzip();
-        runOurs();
-      } else {
-        runOurs();
-        runUnzip();
-      }
+      // Rotate who goes first, so none always meets another's write-back.
+      const std::function<void()> order[3] = {runUnzip, [&] { runOurs(false); },
+                                              [&] { runOurs(true); }};
+      for (int i = 0; i < 3; ++i) order[(run + i) % 3]();
       if (run == 0 && !SameTree(unzipOut + "/EPB", ourOut + "/Scan/EPB")) {
         std::fprintf(stderr, "%s: the trees differ\n", results[k].name);
         return 1;
@@ -204,12 +215,18 @@ int main(int argc, char** argv) {
   getrusage(RUSAGE_SELF, &usage);
   const double mib = static_cast<double>(entries) * kib / 1024.0;
   std::printf("%d entries, %.0f MiB, median of %d runs\n", entries, mib, runs);
-  for (const Result& r : results) {
-    std::printf("%-10s wall: unzip %.3f s  torvane %.3f s  ratio %.2f   "
-                "cpu: unzip %.3f s  torvane %.3f s  ratio %.2f\n",
-                r.name, Median(r.unzipWall), Median(r.oursWall),
-                Median(r.oursWall) / Median(r.unzipWall), Median(r.unzipCpu), Median(r.oursCpu),
-                Median(r.oursCpu) / Median(r.unzipCpu));
+  for (int k = 0; k < kinds; ++k) {
+    const Result& r = results[k];
+    const double unzip = Median(r.unzipWall), synced = Median(r.syncWall);
+    const double off = Median(r.offWall), on = Median(r.onWall);
+    std::printf("%-10s wall: unzip %.3f s  unzip+sync %.3f s  torvane check off %.3f s  on %.3f s\n"
+                "%-10s   ratios check off: %.2f unzip, %.2f unzip+sync; check on: %.2f unzip, "
+                "%.2f unzip+sync; the check costs %.0f %%\n"
+                "%-10s   cpu: unzip %.3f s  torvane check off %.3f s (%.2f)  on %.3f s (%.2f)\n",
+                r.name, unzip, synced, off, on, "", off / unzip, off / synced, on / unzip,
+                on / synced, (on / off - 1.0) * 100.0, "", Median(r.unzipCpu), Median(r.offCpu),
+                Median(r.offCpu) / Median(r.unzipCpu), Median(r.onCpu),
+                Median(r.onCpu) / Median(r.unzipCpu));
   }
   std::printf("peak resident size of the installer process: %.1f MiB\n",
               static_cast<double>(usage.ru_maxrss) / 1024.0);
