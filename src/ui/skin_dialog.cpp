@@ -132,14 +132,6 @@ void CFormPanel::paintEvent(QPaintEvent*) {
 
 namespace form {
 
-CStaticEx* Heading(QWidget* parent, const QString& text) {
-  auto* label = new CStaticEx(text, parent);
-  label->setFont(UiFont32());
-  label->SetTextColor(skin::Ink());
-  label->setMinimumHeight(QFontMetrics(UiFont32()).height() + 4);
-  return label;
-}
-
 QLabel* Note(QWidget* parent, const QString& text) {
   auto* label = new QLabel(text, parent);
   label->setFont(UiFont16());

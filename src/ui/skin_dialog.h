@@ -68,7 +68,6 @@ class CFormPanel : public QWidget {
 
 // Building blocks of the forms, in the fonts and colours every dialog uses.
 namespace form {
-CStaticEx* Heading(QWidget* parent, const QString& text);  // UiFont32
 QLabel* Note(QWidget* parent, const QString& text);        // UiFont16, grey, word-wrapped
 CStaticEx* Label(QWidget* parent, const QString& text);    // UiFont16, ink
 CSkinEdit* Edit(QWidget* parent, int maxLength = 0);       // UiFont16, 30 pixels high

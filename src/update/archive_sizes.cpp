@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "config/config.h"
-#include "platform/paths.h"
 #include "text/language.h"
+#include "update/tab_file.h"
 
 namespace {
 
@@ -33,14 +33,7 @@ qint64 TruncatedNumber(const QString& text) {
 void LoadArchiveSizes() {
   std::lock_guard lock(g_mutex);
   g_sizes.clear();
-  QFile in(platform::NativePath(QStringLiteral("Update\\Update.db")));
-  if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) return;
-  while (!in.atEnd()) {
-    QByteArray raw = in.readLine();
-    while (raw.endsWith('\n') || raw.endsWith('\r')) raw.chop(1);
-    const QString line = WideFromNarrow(raw.toStdString());
-    if (!line.contains(u'\t')) continue;
-    const QStringList fields = line.toUpper().split(u'\t');
+  for (const QStringList& fields : ReadTabFile(QStringLiteral("Update\\Update.db"))) {
     g_sizes[fields[0]] = TruncatedNumber(fields[1]);
   }
 }

@@ -267,11 +267,6 @@ void AddToFetchedList(const QString& entry) {
   g_fetched.append(entry);
 }
 
-QStringList FetchedList() {
-  std::lock_guard lock(g_fetchedMutex);
-  return g_fetched;
-}
-
 bool AlreadyFetched(const QString& cardFolder, const QString& address) {
   const QString name = platform::HttpRequest::FileNameFromUrl(address);
   if (name.isEmpty()) return false;

@@ -30,7 +30,6 @@ int DownloadPackage(IUpdateList& list, int row, const QStringList& addresses,
 // local path it fetched; the update page clears it when a run starts.
 void ClearFetchedList();
 void AddToFetchedList(const QString& entry);
-QStringList FetchedList();
 // True when the fetched list holds an archive of the same base name for the same card folder.
 bool AlreadyFetched(const QString& cardFolder, const QString& address);
 

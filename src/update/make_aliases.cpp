@@ -1,10 +1,8 @@
 #include "update/make_aliases.h"
 
-#include <QFile>
 #include <mutex>
 
-#include "platform/paths.h"
-#include "text/language.h"
+#include "update/tab_file.h"
 
 namespace {
 
@@ -15,14 +13,7 @@ std::map<QString, QString> g_aliases;
 
 std::map<QString, QString> ReadMakeAliases(const QString& file) {
   std::map<QString, QString> aliases;
-  QFile in(platform::NativePath(file));
-  if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) return aliases;
-  while (!in.atEnd()) {
-    QByteArray raw = in.readLine();
-    while (raw.endsWith('\n') || raw.endsWith('\r')) raw.chop(1);
-    const QString line = WideFromNarrow(raw.toStdString());
-    if (!line.contains(u'\t')) continue;
-    const QStringList fields = line.toUpper().split(u'\t');
+  for (const QStringList& fields : ReadTabFile(file)) {
     for (qsizetype k = 1; k < fields.size(); ++k) {
       if (!fields[k].isEmpty()) aliases[fields[k]] = fields[0];  // a trailing tab names nothing
     }

@@ -404,7 +404,6 @@ void CListCtrlEx::SetComboCell(int row, int column, const QStringList& choices) 
   if (!item || column < 0) return;
   item->setData(column, kKindRole, kComboCell);
   item->setData(column, kChoicesRole, choices);
-  emit ChoicesChanged(row, column);
 }
 
 void CListCtrlEx::SetLinkCell(int row, int column) { SetKind(row, column, kLinkCell); }

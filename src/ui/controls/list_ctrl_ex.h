@@ -143,7 +143,6 @@ class CListCtrlEx : public QTreeWidget {
  signals:
   void ItemClicked(int row, int column);
   void CheckChanged(int row, bool checked);
-  void ChoicesChanged(int row, int column);
   void ChoiceChanged(int row, int column);  // the user picked another choice
   void Destroying();                        // first thing of the destructor
 
