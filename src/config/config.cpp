@@ -94,6 +94,13 @@ QString ReadServiceEndpoint() {
 
 QString DefaultServiceEndpoint() { return kDefaultEndpoint; }
 
+QString ReadServiceCaFile() {
+  const QString value = platform::GetPrivateProfileString(
+      QStringLiteral("Service"), QStringLiteral("CAFile"), QString(), DovalinkCfgPath()).trimmed();
+  if (value.isEmpty()) return {};
+  return QDir(ProgramFolder()).absoluteFilePath(value);
+}
+
 namespace {
 
 const QString kDistributorSection = QStringLiteral("Distributor");

@@ -32,6 +32,10 @@ bool WriteVerificationExisted(int value);
 // request to standard output).
 QString ReadServiceEndpoint();
 QString DefaultServiceEndpoint();
+// Dovalink.cfg [Service] CAFile: a file of trusted certificates (PEM) for a private service,
+// trusted beside the system's store by the service client and the downloads. Native path; a
+// relative name is taken in the program folder. Empty when none is named.
+QString ReadServiceCaFile();
 
 // Dovalink.cfg [Distributor] Telephone, Email, Website: the support contact lines of the
 // feedback page; the distributor's own values when missing.

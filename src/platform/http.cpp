@@ -1,8 +1,11 @@
 #include "platform/http.h"
 
+#include <QFile>
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <atomic>
@@ -51,6 +54,16 @@ bool IsFollowedRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// Adds the named CA file to the store libcurl verifies against, so the system's certificates
+// stay trusted too.
+CURLcode AddCaFile(CURL*, void* sslContext, void* file) {
+  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+  const auto* path = static_cast<const std::string*>(file);
+  if (store == nullptr || X509_STORE_load_file(store, path->c_str()) != 1)
+    return CURLE_SSL_CACERT_BADFILE;
+  return CURLE_OK;
+}
+
 }  // namespace
 
 unsigned InternetConnectedState() {
@@ -77,6 +90,7 @@ struct HttpRequest::State {
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
   QString url;
+  std::string caFile;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   QString error;
 
@@ -241,6 +255,13 @@ bool HttpRequest::Open(const QString& url, const QString& headers, const Options
   curl_easy_setopt(s.easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
   curl_easy_setopt(s.easy, CURLOPT_BUFFERSIZE, static_cast<long>(kBlockSize));
   curl_easy_setopt(s.easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(s.easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(s.easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options.caFile.isEmpty()) {
+    s.caFile = QFile::encodeName(options.caFile).toStdString();
+    curl_easy_setopt(s.easy, CURLOPT_SSL_CTX_FUNCTION, &AddCaFile);
+    curl_easy_setopt(s.easy, CURLOPT_SSL_CTX_DATA, &s.caFile);
+  }
   curl_easy_setopt(s.easy, CURLOPT_ERRORBUFFER, s.errorBuffer);
   curl_easy_setopt(s.easy, CURLOPT_HEADERFUNCTION, &State::OnHeader);
   curl_easy_setopt(s.easy, CURLOPT_HEADERDATA, &s);

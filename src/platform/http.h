@@ -26,6 +26,9 @@ class HttpRequest {
   struct Options {
     QString userAgent;     // sent when the header block has no User-Agent line
     bool noCache = false;  // adds "Pragma: no-cache"
+    // PEM certificates trusted for https beside the system's store (a private service's CA).
+    // Certificate and host name are always verified.
+    QString caFile;
   };
 
   HttpRequest();

@@ -10,10 +10,10 @@
 #include "config/config.h"
 #include "log/log.h"
 #include "service/requests.h"
+#include "service/service_tls.h"
 #include "soapH.h"
 #include "text/language.h"
 #include "text/text_library.h"
-#include "WebService.nsmap"
 
 namespace {
 
@@ -212,7 +212,10 @@ int CMySoap::Call(Operation operation, const std::string& requestText) {
   if (endpointText.empty()) {
     soap_set_sender_error(soap, "no service endpoint", nullptr, SOAP_ERR);
   } else {
-    error = Dispatch(soap, endpointText.c_str(), operation, request, reply);
+    const service_tls::SigpipeBlock sigpipeBlock;
+    error = service_tls::Prepare(soap, endpointText, ReadServiceCaFile());
+    if (error == SOAP_OK) error = Dispatch(soap, endpointText.c_str(), operation, request, reply);
+    if (error != SOAP_OK) service_tls::LogFailure(soap, endpointText, error);
   }
   // A status of a response, not the method gSOAP keeps there while no answer came.
   httpStatus = soap->status >= 100 && soap->status < 600 ? soap->status : 0;

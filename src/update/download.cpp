@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "config/config.h"
 #include "log/log.h"
 #include "platform/clock.h"
 #include "platform/http.h"
@@ -34,9 +35,16 @@ void LogNoAnswer(int status) {
   WriteDownloadLog(QStringLiteral("1 错误，服务器未回应！") + QString::number(status));
 }
 
+// Every request of a download trusts the CA file named for the service, as the service does.
+platform::HttpRequest::Options TransferOptions() {
+  platform::HttpRequest::Options options;
+  options.caFile = ReadServiceCaFile();
+  return options;
+}
+
 bool OpenWithRetries(platform::HttpRequest& http, const QString& address) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    if (http.Open(address, PlainRequestHeaders())) return true;
+    if (http.Open(address, PlainRequestHeaders(), TransferOptions())) return true;
     platform::Clock().Sleep(kAttemptWait);
   }
   return false;
@@ -152,7 +160,7 @@ class ArchiveTransfer {
 
   int OpenResuming() {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-      if (http_.Open(address_, ResumeRequestHeaders(present_))) {
+      if (http_.Open(address_, ResumeRequestHeaders(present_), TransferOptions())) {
         const int status = http_.Status();
         if (status == 206 && !http_.ContentEncoded() && http_.RangeStart() == present_) return 0;
         if (status == 200) {
@@ -172,7 +180,7 @@ class ArchiveTransfer {
 
   int OpenWhole() {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-      if (http_.Open(address_, PlainRequestHeaders())) {
+      if (http_.Open(address_, PlainRequestHeaders(), TransferOptions())) {
         const int status = http_.Status();
         if (status == 200) {
           TakeAnnouncement();

@@ -56,6 +56,7 @@ QString RefreshDownloadBase() {
 
   platform::HttpRequest::Options options;
   options.noCache = true;
+  options.caFile = ReadServiceCaFile();
   options.userAgent = QStringLiteral("Agent%1").arg(
       std::chrono::duration_cast<std::chrono::milliseconds>(
           platform::Clock().Steady().time_since_epoch())

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "config/config.h"
 #include "platform/clock.h"
 #include "platform/http.h"
 #include "platform/paths.h"
@@ -36,10 +37,12 @@ void CInternet::Report(int code, const QString& text) {
 }
 
 int CInternet::OpenRequest(const QString& headers) {
+  platform::HttpRequest::Options options;
+  options.caFile = ReadServiceCaFile();
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     httpFile_ = std::make_unique<platform::HttpRequest>();
     // An error page is no installer: only a 200 answer opens the request.
-    if (httpFile_->Open(url, headers) && httpFile_->Status() == 200) return 0;
+    if (httpFile_->Open(url, headers, options) && httpFile_->Status() == 200) return 0;
     httpFile_.reset();
     platform::Clock().Sleep(kAttemptWait);
   }

@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QUrlQuery>
@@ -68,6 +69,7 @@ bool DevserverProcess::Start(const QStringList& extraArguments) {
     }
     dataFolder_ = dir_->path() + "/data";
   }
+  caFile_.clear();
   process_ = std::make_unique<QProcess>();
   process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   // A test that dies must not leave its server behind.
@@ -99,6 +101,7 @@ bool DevserverProcess::Start(const QStringList& extraArguments) {
       else if (key == "download") download_ = value;
       else if (key == "admin") admin_ = value;
       else if (key == "port") port_ = value.toInt();
+      else if (key == "ca") caFile_ = value;
     }
   }
   error_ = "the devserver did not report ready (exit code " +
@@ -127,6 +130,8 @@ bool DevserverProcess::ConfigureProgramFolder(const QString& programFolder) cons
   const QString folder = QDir(programFolder).absolutePath();
   bool ok = platform::WritePrivateProfileString("Service", "Endpoint", endpoint_,
                                                 folder + "/Dovalink.cfg");
+  ok = platform::WritePrivateProfileString("Service", "CAFile", caFile_, folder + "/Dovalink.cfg") &&
+       ok;
   // As the server's own link file has it: no accelerated mirror, Server is the mirror.
   ok = platform::WritePrivateProfileString("download", "accelerate", "", folder + "/link.cfg") && ok;
   ok = platform::WritePrivateProfileString("download", "Server", mirror_, folder + "/link.cfg") && ok;
@@ -147,6 +152,8 @@ QByteArray DevserverProcess::Admin(const QByteArray& method, const QString& path
   curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.constData());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+  const QByteArray caFile = QFile::encodeName(caFile_);
+  if (!caFile.isEmpty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
   if (!body.isEmpty()) {
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.constData());

@@ -72,10 +72,13 @@ class DevserverProcess {
   QString MirrorFolder() const { return dataFolder_ + "/mirror"; }      // served as MirrorBase()
   QString DownloadFolder() const { return dataFolder_ + "/download"; }  // served as DownloadLink()
   QString OutboxFolder() const { return dataFolder_ + "/outbox"; }
+  // Started with "--tls": the server's self-signed certificate, the CA file a client names.
+  QString CaFile() const { return caFile_; }
 
   // Points a program folder (native path) at this server, keeping every other setting:
   // Dovalink.cfg [Service] Endpoint, link.cfg [download] Server (accelerate emptied, as the
-  // server's kestrin.bin has it), upload.cfg [Setting] DownloadLink.
+  // server's kestrin.bin has it), upload.cfg [Setting] DownloadLink; Dovalink.cfg [Service]
+  // CAFile names CaFile() (empty without TLS).
   bool ConfigureProgramFolder(const QString& programFolder) const;
 
   // Admin calls. False, -1 or empty on failure (Error() says why).
@@ -103,7 +106,7 @@ class DevserverProcess {
  private:
   std::unique_ptr<QTemporaryDir> dir_;
   std::unique_ptr<QProcess> process_;
-  QString dataFolder_, endpoint_, mirror_, download_, admin_, error_;
+  QString dataFolder_, endpoint_, mirror_, download_, admin_, caFile_, error_;
   int port_ = 0;
 };
 

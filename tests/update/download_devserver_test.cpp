@@ -5,17 +5,30 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <memory>
 
 #include "download_fixture.h"
+#include "platform/ini_file.h"
 #include "support/devserver_process.h"
 
 namespace download_test {
 namespace {
 
 using test_support::DevserverFault;
+
+// A file below the server's mirror under a name of the test's own; answers its address.
+QString Publish(const test_support::DevserverProcess& server, const QString& name,
+                const std::string& content) {
+  const QString path = server.MirrorFolder() + QStringLiteral("/Test/") + name;
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(content.data(), static_cast<qint64>(content.size()));
+  return server.MirrorBase() + QStringLiteral("Test/") + name;
+}
 
 class DevserverDownloadTest : public DownloadTest {
  protected:
@@ -38,14 +51,8 @@ class DevserverDownloadTest : public DownloadTest {
     ASSERT_TRUE(server->ClearRequests());
   }
 
-  // A file below the mirror under a name of this test's own; answers its address.
   QString Publish(const QString& name, const std::string& content) {
-    const QString path = server->MirrorFolder() + QStringLiteral("/Test/") + name;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content.data(), static_cast<qint64>(content.size()));
-    return server->MirrorBase() + QStringLiteral("Test/") + name;
+    return download_test::Publish(*server, name, content);
   }
   bool Fault(DevserverFault fault) {
     fault.path = QStringLiteral("/mirror/Test/");
@@ -163,6 +170,58 @@ TEST_F(DevserverDownloadTest, AGzipEncodedArchiveIsDecoded) {
   QStringList localFiles;
   ASSERT_EQ(Download({url}, localFiles), kDownloadDone);
   EXPECT_EQ(ReadAll(Local(kName)), Bytes(content));
+}
+
+// The mirror over https with the devserver's self-signed certificate: trusted only through
+// the CA file named in Dovalink.cfg [Service], which serves the downloads as it serves the service.
+class TlsDownloadTest : public DownloadTest {
+ protected:
+  static void SetUpTestSuite() {
+    server = new test_support::DevserverProcess();
+    if (!server->Start({"--tls"})) {
+      startError = server->Error();
+      delete server;
+      server = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(server, nullptr) << startError.toStdString();
+    ASSERT_TRUE(server->ClearFaults());
+    ASSERT_TRUE(server->ConfigureProgramFolder(folder.Path()));
+    ASSERT_TRUE(server->MirrorBase().startsWith(QStringLiteral("https://")));
+  }
+
+  static inline test_support::DevserverProcess* server = nullptr;
+  static inline QString startError;
+};
+
+TEST_F(TlsDownloadTest, ACutTransferResumesOverTlsToAByteIdenticalFile) {
+  const std::string content = test_support::PatternBytes(900000, 39);
+  const QString url = Publish(*server, kName, content);
+  ASSERT_TRUE(server->SetFault({.path = QStringLiteral("/mirror/Test/"), .cutAfter = 400000,
+                                .cutTimes = 1}));
+  QStringList localFiles;
+  ASSERT_EQ(Download({url}, localFiles), kDownloadDone)
+      << QJsonDocument(server->Requests(QStringLiteral("/mirror/Test/"))).toJson().toStdString();
+  EXPECT_EQ(ReadAll(Local(kName)), Bytes(content));
+  const auto requests = server->Requests(QStringLiteral("/mirror/Test/"));
+  ASSERT_EQ(requests.size(), 2);
+  EXPECT_EQ(requests[1].toObject()["range"].toString(), QStringLiteral("bytes=400000-"));
+}
+
+TEST_F(TlsDownloadTest, WithoutTheCaFileTheMirrorIsNotTrusted) {
+  ASSERT_TRUE(platform::WritePrivateProfileString(QStringLiteral("Service"),
+                                                  QStringLiteral("CAFile"), QString(),
+                                                  folder.File(QStringLiteral("Dovalink.cfg"))));
+  const QString url = Publish(*server, kName, test_support::PatternBytes(50000, 40));
+  QStringList localFiles;
+  EXPECT_EQ(Download({url}, localFiles), kDownloadUnreachable);
+  EXPECT_EQ(clock.Waits(), Seconds(10));
+  EXPECT_FALSE(QFile::exists(Local(kName)));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include <pthread.h>
@@ -18,6 +19,7 @@
 #include "seed.h"
 #include "server.h"
 #include "store.h"
+#include "tls.h"
 
 namespace {
 
@@ -49,7 +51,11 @@ int main(int argc, char** argv) {
       "cut=BYTES,cut_times=N,ignore_range=1,gzip=1,soap_fault=1.1|1.2,omit_result=1,reply=TEXT,"
       "operation=NAME",
       "RULE");
-  parser.addOptions({dataOption, hostOption, portOption, resetOption, seedOnlyOption, faultOption});
+  const QCommandLineOption tlsOption(
+      "tls", "Serve every address over TLS with a self-signed certificate for loopback, made "
+             "once in DIR/tls/ and printed as ca= (the CA file a client names).");
+  parser.addOptions(
+      {dataOption, hostOption, portOption, resetOption, seedOnlyOption, faultOption, tlsOption});
   parser.process(app);
 
   bool portOk = false;
@@ -83,7 +89,9 @@ int main(int argc, char** argv) {
       return 0;
     }
 
-    devserver::DevServer server(data, store, faults);
+    std::optional<devserver::TlsFiles> tls;
+    if (parser.isSet(tlsOption)) tls = devserver::EnsureLoopbackCertificate(data.root);
+    devserver::DevServer server(data, store, faults, tls ? &*tls : nullptr);
     if (!server.Bind(parser.value(hostOption).toStdString(), port)) {
       return Fail("cannot listen on " + parser.value(hostOption).toStdString() + ":" +
                   std::to_string(port));
@@ -104,8 +112,9 @@ int main(int argc, char** argv) {
               << "admin=" << a.admin << "\n"
               << "port=" << a.port << "\n"
               << "data=" << data.root.string() << "\n"
-              << "outbox=" << data.outbox.string() << "\n"
-              << "ready" << std::endl;
+              << "outbox=" << data.outbox.string() << "\n";
+    if (tls) std::cout << "ca=" << tls->certificate.string() << "\n";
+    std::cout << "ready" << std::endl;
 
     int received = 0;
     sigwait(&stopSignals, &received);

@@ -42,12 +42,20 @@ LoggedRequest Entry(const httplib::Request& req, int status) {
 
 }  // namespace
 
-DevServer::DevServer(const DataFolder& data, Store& store, Faults& faults)
+DevServer::DevServer(const DataFolder& data, Store& store, Faults& faults, const TlsFiles* tls)
     : data_(data), store_(store), faults_(faults), outbox_(data.outbox) {
-  http_.new_task_queue = [] { return new httplib::ThreadPool(16); };
-  http_.set_payload_max_length(16 * 1024 * 1024);
-  http_.set_read_timeout(30);
-  http_.set_write_timeout(60);
+  if (tls != nullptr) {
+    auto server = std::make_unique<httplib::SSLServer>(tls->certificate.c_str(), tls->key.c_str());
+    if (!server->is_valid()) throw std::runtime_error("cannot serve TLS with " + tls->certificate.string());
+    http_ = std::move(server);
+    scheme_ = "https";
+  } else {
+    http_ = std::make_unique<httplib::Server>();
+  }
+  http_->new_task_queue = [] { return new httplib::ThreadPool(16); };
+  http_->set_payload_max_length(16 * 1024 * 1024);
+  http_->set_read_timeout(30);
+  http_->set_write_timeout(60);
   AddRoutes();
 }
 
@@ -55,13 +63,13 @@ DevServer::~DevServer() { Stop(); }
 
 bool DevServer::Bind(const std::string& host, int port) {
   if (port == 0) {
-    port = http_.bind_to_any_port(host);
+    port = http_->bind_to_any_port(host);
     if (port <= 0) return false;
-  } else if (!http_.bind_to_port(host, port)) {
+  } else if (!http_->bind_to_port(host, port)) {
     return false;
   }
   addresses_.port = port;
-  addresses_.base = "http://" + UrlHost(host) + ":" + std::to_string(port);
+  addresses_.base = scheme_ + "://" + UrlHost(host) + ":" + std::to_string(port);
   addresses_.endpoint = addresses_.base + kEndpointPath;
   addresses_.mirror = addresses_.base + "/mirror/";
   addresses_.download = addresses_.base + "/Update/download/";
@@ -69,12 +77,12 @@ bool DevServer::Bind(const std::string& host, int port) {
   return true;
 }
 
-void DevServer::Run() { http_.listen_after_bind(); }
+void DevServer::Run() { http_->listen_after_bind(); }
 
-void DevServer::Stop() { http_.stop(); }
+void DevServer::Stop() { http_->stop(); }
 
 void DevServer::WaitUntilRunning(const std::atomic<bool>& runEnded) const {
-  while (!http_.is_running() && !runEnded) {
+  while (!http_->is_running() && !runEnded) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
@@ -109,31 +117,31 @@ void DevServer::Record(const httplib::Request& req, const httplib::Response& res
 }
 
 void DevServer::AddRoutes() {
-  http_.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+  http_->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
     tCurrent = {};
     return httplib::Server::HandlerResponse::Unhandled;
   });
   // Requests no handler recorded (no route matched); handlers record theirs before the body
   // goes out, so a client that got its answer finds its request in the log.
-  http_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+  http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
     if (!tCurrent.logged && req.path.rfind("/admin/", 0) != 0) Record(req, res);
   });
 
-  http_.Post(kEndpointPath, [this](const httplib::Request& req, httplib::Response& res) {
+  http_->Post(kEndpointPath, [this](const httplib::Request& req, httplib::Response& res) {
     HandleSoap(req, res);
     Record(req, res);
   });
-  http_.Get(kEndpointPath, [](const httplib::Request&, httplib::Response& res) {
+  http_->Get(kEndpointPath, [](const httplib::Request&, httplib::Response& res) {
     res.status = 405;
     res.set_header("Allow", "POST");
     res.set_content("The service is called with SOAP 1.1 requests (POST).\n", "text/plain");
   });
-  http_.Get(R"(/mirror/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+  http_->Get(R"(/mirror/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
     FaultDecision fault;
     if (PassFaults(req, res, fault)) ServeFile(req, res, data_.mirror, req.matches[1], fault);
     Record(req, res);
   });
-  http_.Get(R"(/Update/download/(.+))",
+  http_->Get(R"(/Update/download/(.+))",
             [this](const httplib::Request& req, httplib::Response& res) {
               FaultDecision fault;
               if (PassFaults(req, res, fault)) {
@@ -141,7 +149,7 @@ void DevServer::AddRoutes() {
               }
               Record(req, res);
             });
-  AddAdminRoutes(http_, store_, faults_, outbox_, log_);
+  AddAdminRoutes(*http_, store_, faults_, outbox_, log_);
 }
 
 void DevServer::HandleSoap(const httplib::Request& req, httplib::Response& res) {

@@ -15,12 +15,13 @@
 #include "request_log.h"
 #include "seed.h"
 #include "store.h"
+#include "tls.h"
 
 namespace devserver {
 
 struct Addresses {
   int port = 0;
-  std::string base;      // http://host:port
+  std::string base;      // http://host:port (https:// with TLS)
   std::string endpoint;  // the SOAP endpoint
   std::string mirror;    // download mirror base, ends in "/"
   std::string download;  // download link folder, ends in "/"
@@ -29,7 +30,8 @@ struct Addresses {
 
 class DevServer {
  public:
-  DevServer(const DataFolder& data, Store& store, Faults& faults);
+  // With tls every address is served over TLS with that certificate.
+  DevServer(const DataFolder& data, Store& store, Faults& faults, const TlsFiles* tls = nullptr);
   ~DevServer();
 
   // Binds host:port (port 0: a free port). False when the address cannot be bound.
@@ -54,7 +56,8 @@ class DevServer {
   Faults& faults_;
   Outbox outbox_;
   RequestLog log_;
-  httplib::Server http_;
+  std::unique_ptr<httplib::Server> http_;
+  std::string scheme_ = "http";
   Addresses addresses_;
 };
 

@@ -26,14 +26,14 @@ add_library(torvane_soap STATIC
   ${TORVANE_SOAP_GEN_DIR}/soapC.cpp
   ${TORVANE_SOAP_GEN_DIR}/soapClient.cpp)
 target_include_directories(torvane_soap PUBLIC ${TORVANE_SOAP_GEN_DIR})
-# The runtime, from gsoap++'s static archive: the shared library calls back into the generated
+# The runtime, from gsoapssl++'s static archive: the shared library calls back into the generated
 # serializers, so every program linking the core would need them even without using the
 # service. The archive's objects are pulled in only by programs that call the service.
 # The compile definitions must match the library's (they change the layout of struct soap).
-find_library(TORVANE_GSOAP_STATIC NAMES libgsoap++.a HINTS ${GSOAP_LIBRARY_DIRS} REQUIRED)
+find_library(TORVANE_GSOAPSSL_STATIC NAMES libgsoapssl++.a HINTS ${GSOAP_LIBRARY_DIRS} REQUIRED)
 target_include_directories(torvane_soap SYSTEM PUBLIC ${GSOAP_INCLUDE_DIRS})
 target_compile_options(torvane_soap PUBLIC ${GSOAP_CFLAGS_OTHER})
-target_link_libraries(torvane_soap PUBLIC ${TORVANE_GSOAP_STATIC})
+target_link_libraries(torvane_soap PUBLIC ${TORVANE_GSOAPSSL_STATIC} OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB)
 # Generated code: its warnings are not ours to fix.
 target_compile_options(torvane_soap PRIVATE -w)
 set_target_properties(torvane_soap PROPERTIES AUTOMOC OFF AUTORCC OFF)
