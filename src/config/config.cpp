@@ -1,5 +1,6 @@
 #include "config/config.h"
 
+#include <QDir>
 
 #include <mutex>
 

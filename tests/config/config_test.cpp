@@ -86,6 +86,25 @@ TEST(Config, ServiceEndpointAndDownloadLink) {
   EXPECT_EQ(ReadServiceEndpoint(), DefaultServiceEndpoint());
 }
 
+TEST(Config, ServiceCaFileIsNativeAndRelativeToTheProgramFolder) {
+  TempProgramFolder folder;
+  EXPECT_EQ(ReadServiceCaFile(), QString());
+  const struct {
+    const char* value;
+    QString expected;
+  } cases[] = {
+      {"", QString()},
+      {"  ", QString()},
+      {"/etc/torvane/ca.pem", QStringLiteral("/etc/torvane/ca.pem")},
+      {"certs/service ca.pem", folder.Path() + QStringLiteral("/certs/service ca.pem")},
+      {" ca.pem ", folder.Path() + QStringLiteral("/ca.pem")},
+  };
+  for (const auto& c : cases) {
+    folder.Write(QStringLiteral("Dovalink.cfg"), QByteArray("[Service]\nCAFile=") + c.value + "\n");
+    EXPECT_EQ(ReadServiceCaFile(), c.expected) << c.value;
+  }
+}
+
 TEST(Config, UploadEndpointAndVerificationFlag) {
   TempProgramFolder folder;
   EXPECT_EQ(ReadUploadServer(), QString());
