@@ -8,7 +8,9 @@
 #include "cli/commands.h"
 #include "config/config.h"
 #include "service/my_soap.h"
+#include "service/records.h"
 #include "service/requests.h"
+#include "service/sign_in.h"
 #include "service/user_details.h"
 #include "text/language.h"
 #include "text/text_keys.h"
@@ -22,15 +24,6 @@ const QString kRegisterDraft = QStringLiteral("register.tmp");
 
 QCommandLineOption ValueOption(const char* name) {
   return QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("value"));
-}
-
-// The display name in the "User_Info" data: from 14 characters after User_reName to 3
-// characters before is_right.
-QString DisplayName(const QString& data) {
-  const qsizetype name = data.indexOf(QLatin1String("User_reName"));
-  const qsizetype right = data.indexOf(QLatin1String("is_right"));
-  if (name < 0 || right < 0 || right - 3 < name + 14) return {};
-  return data.mid(name + 14, right - 3 - (name + 14));
 }
 
 // The registration draft: eleven lines in the language code page. Passwords never go in.
@@ -69,17 +62,17 @@ int RunLogin(const QStringList& args) {
   if (password.isEmpty()) return BadInput(Tx("FFFF01000001"));
 
   CMySoap soap;
-  soap.UserLogin(ToUtf8(name), ToLanguageCodePage(password));
+  SignIn(soap, name, password);
   if (soap.msgCode != 1) return ReportServiceFailure(soap);
 
-  Session session{name, DisplayName(soap.message)};
+  Session session{name, DisplayNameFromLoginData(soap.message)};
   if (session.name.isEmpty()) session.name = name;
   if (!SaveSession(session)) {
     PrintError(Tx(text_keys::kCliSessionNotSaved).arg(SessionFilePath()));
     return kExitFailure;
   }
   PrintLine(Tx(text_keys::kCliSignedIn).arg(session.name));
-  if (soap.message.toUpper().contains(QLatin1String("\"IS_RIGHT\":FALSE"))) {
+  if (LoginDataUnverified(soap.message)) {
     PrintLine(Tx(text_keys::kCliNotVerified));
     PrintLine(Tx(text_keys::kCliVerifyHint).arg(name));
   }

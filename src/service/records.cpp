@@ -101,3 +101,22 @@ std::vector<UpgradeItem> ReadUpgradeItems(const QString& dataText) {
   }
   return items;
 }
+
+QString DisplayNameFromLoginData(const QString& data) {
+  const qsizetype name = data.indexOf(QLatin1String("User_reName"));
+  const qsizetype right = data.indexOf(QLatin1String("is_right"));
+  if (name < 0 || right < 0) return {};
+  const qsizetype start = name + 14;
+  const qsizetype end = right - 3;
+  if (end < start) return {};
+  const QString cut = data.mid(start, end - start);
+  // The service escapes the name as a JSON string; sent on escaped, it would be escaped twice.
+  const QJsonDocument decoded =
+      QJsonDocument::fromJson((QStringLiteral("[\"") + cut + QStringLiteral("\"]")).toUtf8());
+  if (!decoded.isArray() || !decoded.array().at(0).isString()) return cut;
+  return decoded.array().at(0).toString();
+}
+
+bool LoginDataUnverified(const QString& data) {
+  return data.toUpper().contains(QLatin1String("\"IS_RIGHT\":FALSE"));
+}

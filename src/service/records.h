@@ -43,3 +43,10 @@ std::vector<SoftwareRecord> ReadSoftwareList(const QString& dataText);
 // as objects separated by commas. Values may hold any character. Items in reply order; an
 // unreadable text gives none.
 std::vector<UpgradeItem> ReadUpgradeItems(const QString& dataText);
+
+// The display name in a "User_Info" data text: from 14 characters after "User_reName" to 3
+// characters before "is_right", decoded from its JSON escapes (a cut that is not a valid JSON
+// string is kept as it is). Empty when the text does not have that shape.
+QString DisplayNameFromLoginData(const QString& data);
+// True when the data text says the account's address is not verified ("is_right":false).
+bool LoginDataUnverified(const QString& data);

@@ -9,6 +9,8 @@
 
 #include "platform/window_message.h"
 #include "service/my_soap.h"
+#include "service/records.h"
+#include "service/sign_in.h"
 #include "text/language.h"
 #include "text/text_keys.h"
 #include "text/text_library.h"
@@ -25,20 +27,6 @@
 #include "update/self_update.h"
 
 namespace tk = text_keys;
-
-QString DisplayNameFromLoginData(const QString& data) {
-  const qsizetype name = data.indexOf(QLatin1String("User_reName"));
-  const qsizetype right = data.indexOf(QLatin1String("is_right"));
-  if (name < 0 || right < 0) return {};
-  const qsizetype start = name + 14;
-  const qsizetype end = right - 3;
-  if (end < start) return {};
-  return data.mid(start, end - start);
-}
-
-bool LoginDataUnverified(const QString& data) {
-  return data.toUpper().contains(QLatin1String("\"IS_RIGHT\":FALSE"));
-}
 
 CLoginDlg::CLoginDlg(QWidget* parent) : CSkinDialog(parent, QSize(950, 700), true) {
   SetTitleText(SelfUpdateToolName() + QStringLiteral("  ") + OwnClientVersion());
@@ -127,13 +115,14 @@ void CLoginDlg::StartLogin() {
   const std::string passwordCp = NarrowFromWide(password);
   loginName_ = QByteArray::fromStdString(nameUtf8);
   password_ = QByteArray::fromStdString(passwordCp);
+  passwordText_ = password;
   displayName_.clear();
   worker_ = std::thread([this] { RunLogin(); });
 }
 
 void CLoginDlg::RunLogin() {
   CMySoap soap;
-  soap.UserLogin(loginName_.toStdString(), password_.toStdString());
+  SignIn(soap, QString::fromUtf8(loginName_), passwordText_);
   replyMessage_ = soap.message;
   replyData_ = soap.msgCode == 1 ? soap.message : QString();
   if (soap.msgCode == 1) displayName_ = DisplayNameFromLoginData(replyData_).toUtf8();

@@ -57,13 +57,9 @@ class CLoginDlg : public CSkinDialog {
   // Written by the worker before it posts 2664, read by the dialog after.
   QByteArray loginName_;
   QByteArray password_;
+  QString passwordText_;  // as typed; the sign-in digests its UTF-8 bytes
   QByteArray displayName_;
   QString replyMessage_;
   QString replyData_;
 };
 
-// The display name in a "User_Info" data text: from 14 characters after "User_reName" to 3
-// characters before "is_right". Empty when the text does not have that shape.
-QString DisplayNameFromLoginData(const QString& data);
-// True when the data text says the account's address is not verified ("is_right":false).
-bool LoginDataUnverified(const QString& data);

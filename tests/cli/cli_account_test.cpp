@@ -63,6 +63,72 @@ TEST_F(CliAccountTest, RegisterVerifySignInAndChangeTheDetails) {
   EXPECT_EQ(Run({"account"}).exitCode, 10);
 }
 
+// The service answers the display name JSON-escaped; kept escaped, every later call would name
+// a user that does not exist.
+TEST_F(CliAccountTest, AQuotedLoginNameWorksForEveryLaterCall) {
+  const QString login = R"(o"neil\x)";
+  CliRun run = Run({"register", "--login", login, "--first", "Pat", "--last", "O'Neil",
+                    "--email", "pat@oneil.example", "--phone", "1", "--country", "IE",
+                    "--state", "Cork", "--city", "Cork", "--address", "2 Quay"},
+                   "pa55word\npa55word\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  run = Run({"verify", login, server_->LatestMailCode(login)});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  ASSERT_GT(server_->AddTool(login, "MX808", "MX80800777777"), 0) << server_->Error().toStdString();
+
+  run = Run({"login", login}, "pa55word\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains(login)) << run.out.toStdString();
+
+  run = Run({"tools"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains("MX80800777777"));
+
+  run = Run({"account", "--json"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(Json(run).object()["account"].toString(), login);
+  EXPECT_EQ(Json(run).object()["first"].toString(), "Pat");
+
+  run = Run({"feedback", "MX80800777777", "--software", "BENZ", "--title", "t", "--version", "1",
+             "--vin", "WDB12345678901234", "--year", "2020", "--engine", "e", "--problem", "p"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QJsonArray reports = server_->Feedback();
+  ASSERT_FALSE(reports.isEmpty());
+  EXPECT_EQ(reports.last()["user_name"].toString(), login);
+}
+
+// Registration and reset send the password as UTF-8; the sign-in digest must be taken over the
+// same bytes in every language, not over the language's code page.
+TEST_F(CliAccountTest, NonAsciiPasswordSignsInUnderGerman) {
+  QFile cfg(home_ + "/Dovalink.cfg");
+  ASSERT_TRUE(cfg.open(QIODevice::ReadOnly));
+  QByteArray settings = cfg.readAll();
+  cfg.close();
+  ASSERT_TRUE(settings.contains("Language=0"));
+  settings.replace("Language=0", "Language=11");
+  ASSERT_TRUE(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  cfg.write(settings);
+  cfg.close();
+
+  const QByteArray password = "Gr\xc3\xbc\xc3\x9f" "e99\n";  // "Grüße99"
+  CliRun run = Run({"register", "--login", "mueller", "--first", "Jörg", "--last", "Müller",
+                    "--email", "joerg@mueller.example", "--phone", "1", "--country", "DE",
+                    "--state", "Bayern", "--city", "München", "--address", "Straße 1"},
+                   password + password);
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  ASSERT_EQ(Run({"verify", "mueller", server_->LatestMailCode("mueller")}).exitCode, 0);
+  run = Run({"login", "mueller"}, password);
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(Run({"login", "mueller"}, "Grusse99\n").exitCode, 5);
+
+  // A new password set by reset signs in the same way.
+  ASSERT_EQ(Run({"forgot-password", "mueller"}).exitCode, 0);
+  const QByteArray next = "\xc3\x84rger\xc3\xa9" "12\n";  // "Ärgeré12"
+  ASSERT_EQ(Run({"reset-password", "mueller", server_->LatestMailCode("mueller")}, next).exitCode, 0);
+  run = Run({"login", "mueller"}, next);
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+}
+
 TEST_F(CliAccountTest, ForgottenPasswordIsResetWithTheMailedCode) {
   CliRun run = Run({"forgot-password", "nobody-here"});
   EXPECT_EQ(run.exitCode, 5);
@@ -101,7 +167,12 @@ TEST_F(CliAccountTest, ToolsFeedbackAndSelfUpdateCheck) {
              "--problem", "No \"bleed\" function"});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   EXPECT_EQ(run.out.trimmed(), Text("FFFF06000002"));
-  const QJsonArray reports = server_->Feedback();
+  // The shared server also holds other tests' accounts' reports.
+  QJsonArray demoReports;
+  for (const QJsonValue& report : server_->Feedback()) {
+    if (report["user_name"].toString() == "demo") demoReports.append(report);
+  }
+  const QJsonArray& reports = demoReports;
   ASSERT_EQ(reports.size(), 1);
   EXPECT_EQ(reports[0]["product_name"].toString(), "MX808 (MX80800654321) ");
   EXPECT_EQ(reports[0]["software_name"].toString(), "BENZ");

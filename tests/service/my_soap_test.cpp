@@ -13,6 +13,7 @@
 #include "service/my_soap.h"
 #include "service/records.h"
 #include "service/requests.h"
+#include "service/sign_in.h"
 #include "service_fixture.h"
 #include "support/soap_stub_server.h"
 
@@ -151,11 +152,11 @@ TEST_F(MySoapTest, FirstGroupCallsBuildTheirRequests) {
   }
 }
 
-TEST_F(MySoapTest, LoginDigestIsOverTheCodePageBytesAndNoLengthCutApplies) {
+TEST_F(MySoapTest, LoginDigestIsOverTheGivenBytesAndNoLengthCutApplies) {
   server_.AnswerResult("{\"MSG_CODE\":1}");
   const std::string longName(300, 'n');
   CMySoap soap;
-  ASSERT_EQ(soap.UserLogin(longName, "pass\xe9"), 0);  // code-page byte, not UTF-8
+  ASSERT_EQ(soap.UserLogin(longName, "pass\xe9"), 0);  // digested as given, not re-encoded
   const auto json = nlohmann::json::parse(ParseRequest(server_.LastRequest().body).childText.toStdString());
   EXPECT_EQ(json["KesUserLoginName"], longName);
   // md5 of the five bytes 70 61 73 73 e9
@@ -163,6 +164,59 @@ TEST_F(MySoapTest, LoginDigestIsOverTheCodePageBytesAndNoLengthCutApplies) {
   EXPECT_EQ(json["KesUserPassWods"].get<std::string>().size(), 32u);
   EXPECT_NE(server_.LastRequest().body.find(PasswordDigest("pass\xe9")), std::string::npos);
   EXPECT_EQ(server_.LastRequest().body.find("pass"), std::string::npos);
+}
+
+// A service that keeps one digest per account: the UTF-8 one (as registration stores it) or, for
+// older accounts, the one over the code-page bytes.
+TEST_F(MySoapTest, SignInDigestsUtf8AndRetriesTheCodePageOnceForOlderAccounts) {
+  home_.UseEndpoint(server_.Endpoint(), 11);  // German: code page 1252
+  const QString password = QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e99");
+  const std::string utf8 = "Gr\xc3\xbc\xc3\x9f" "e99";
+  const std::string cp1252 = "Gr\xfc\xdf" "e99";
+  struct Case {
+    const char* name;
+    QString typed;
+    std::string stored;    // the bytes whose digest the service keeps
+    const char* refusal;   // the service's code for any other digest
+    std::vector<std::string> sent;  // the digests' bytes, in order
+    int msgCode;
+  };
+  const Case cases[] = {
+      {"utf-8 account", password, utf8, "USER_LOGIN_ERROR", {utf8}, 1},
+      {"code-page account", password, cp1252, "USER_LOGIN_ERROR", {utf8, cp1252}, 1},
+      {"wrong password", password, "other", "USER_LOGIN_ERROR", {utf8, cp1252}, 0},
+      {"ascii password", "plain99", "other", "USER_LOGIN_ERROR", {"plain99"}, 0},
+      {"other refusal", password, cp1252, "ACCOUNT_LOCKED", {utf8}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.SetHandler([&c](const test_support::SoapRequest& request) {
+      const auto json = nlohmann::json::parse(ParseRequest(request.body).childText.toStdString());
+      const bool right = json["KesUserPassWods"] == PasswordDigest(c.stored);
+      const std::string result =
+          right ? R"({"MSG_CODE":1,"MSG_INFO":"","User_Info":{"User_reName":"j","is_right":true}})"
+                : std::string(R"({"MSG_CODE":0,"MSG_INFO":")") + c.refusal + "\"}";
+      return SoapReply{200, "text/xml; charset=utf-8",
+                       test_support::ResponseEnvelope(
+                           request.operation,
+                           test_support::ResultElement(request.operation, result))};
+    });
+    const size_t before = server_.Requests().size();
+    CMySoap soap;
+    EXPECT_EQ(SignIn(soap, "j\xc3\xb6rg", c.typed), 0);
+    EXPECT_EQ(soap.msgCode, c.msgCode);
+    if (c.msgCode == 0) {
+      EXPECT_TRUE(soap.replyText.contains(c.refusal));
+    }
+    const auto requests = server_.Requests();
+    ASSERT_EQ(requests.size() - before, c.sent.size());
+    for (size_t i = 0; i < c.sent.size(); ++i) {
+      const auto json = nlohmann::json::parse(
+          ParseRequest(requests[before + i].body).childText.toStdString());
+      EXPECT_EQ(json["KesUserPassWods"], PasswordDigest(c.sent[i])) << i;
+      EXPECT_EQ(json["KesUserLoginName"], "j\xc3\xb6rg");
+    }
+  }
 }
 
 TEST(PasswordDigestTest, IsLowerCaseHexMd5) {

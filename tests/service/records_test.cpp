@@ -6,6 +6,36 @@
 
 namespace {
 
+TEST(LoginDataTest, DisplayNameAndVerificationAreReadByPosition) {
+  EXPECT_EQ(DisplayNameFromLoginData(R"({"User_reName":"Dana M","is_right":true})"), "Dana M");
+  EXPECT_EQ(DisplayNameFromLoginData(R"({"User_reName":"","is_right":true})"), "");
+  EXPECT_EQ(DisplayNameFromLoginData(R"({"is_right":true})"), "");  // no name: nothing, no crash
+  EXPECT_EQ(DisplayNameFromLoginData(R"({"is_right":true,"User_reName":"x"})"), "");
+  EXPECT_TRUE(LoginDataUnverified(R"({"User_reName":"a","is_right":false})"));
+  EXPECT_TRUE(LoginDataUnverified(R"({"User_reName":"a","IS_RIGHT":False})"));
+  EXPECT_FALSE(LoginDataUnverified(R"({"User_reName":"a","is_right":true})"));
+}
+
+// The service escapes the name as JSON; the client keeps the name itself.
+TEST(LoginDataTest, DisplayNameIsDecodedFromItsJsonEscapes) {
+  const struct {
+    const char* data;
+    const char16_t* name;
+  } cases[] = {
+      {R"({"User_reName":"o\"neil\\x","is_right":true})", u"o\"neil\\x"},
+      {R"({"User_reName":"a\/b\tc","is_right":true})", u"a/b\tc"},
+      {R"({"User_reName":"Citro\u00ebn \ud83d\ude97","is_right":true})", u"Citro\u00ebn \U0001F697"},
+      {R"({"User_reName":"J\u00fcrgen","is_right":true})", u"J\u00fcrgen"},
+      // Not a JSON string (a service that does not escape): kept as cut.
+      {R"({"User_reName":"a"b","is_right":true})", u"a\"b"},
+      {R"({"User_reName":"back\","is_right":true})", u"back\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data);
+    EXPECT_EQ(DisplayNameFromLoginData(QString::fromUtf8(c.data)), QString::fromUtf16(c.name));
+  }
+}
+
 TEST(SplitTest, Pieces) {
   struct Case {
     const char* text;

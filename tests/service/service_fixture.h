@@ -10,6 +10,7 @@
 
 #include "service/my_soap.h"
 #include "support/program_folder.h"
+#include "text/language.h"
 #include "text/text_library.h"
 
 namespace service_test {
@@ -21,9 +22,11 @@ class ProgramHome {
     if (QDir(language).exists()) QFile::link(language, folder_.File("language"));
     ResetTextLibraryForTests();
   }
-  void UseEndpoint(const std::string& endpoint) {
-    folder_.Write("Dovalink.cfg", QByteArray("[Service]\r\nEndpoint=") +
+  void UseEndpoint(const std::string& endpoint, int language = 0) {
+    folder_.Write("Dovalink.cfg", "[Setting]\r\nLanguage=" + QByteArray::number(language) +
+                                      "\r\n[Service]\r\nEndpoint=" +
                                       QByteArray::fromStdString(endpoint) + "\r\n");
+    ResetLanguageForTests();
   }
   // The build's text library is there, so Tx gives real texts.
   bool HasTextLibrary() const { return QFile::exists(folder_.File("language/en_text.cbf")); }

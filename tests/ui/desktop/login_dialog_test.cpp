@@ -246,16 +246,6 @@ TEST_F(LoginDialogTest, AnUnverifiedAccountIsAskedForItsCodeAndSignedInWhateverT
   }
 }
 
-TEST(LoginDataTest, DisplayNameAndVerificationAreReadByPosition) {
-  EXPECT_EQ(DisplayNameFromLoginData(R"({"User_reName":"Dana M","is_right":true})"), "Dana M");
-  EXPECT_EQ(DisplayNameFromLoginData(R"({"User_reName":"","is_right":true})"), "");
-  EXPECT_EQ(DisplayNameFromLoginData(R"({"is_right":true})"), "");  // no name: nothing, no crash
-  EXPECT_EQ(DisplayNameFromLoginData(R"({"is_right":true,"User_reName":"x"})"), "");
-  EXPECT_TRUE(LoginDataUnverified(R"({"User_reName":"a","is_right":false})"));
-  EXPECT_TRUE(LoginDataUnverified(R"({"User_reName":"a","IS_RIGHT":False})"));
-  EXPECT_FALSE(LoginDataUnverified(R"({"User_reName":"a","is_right":true})"));
-}
-
 TEST_F(LoginDialogTest, EnterSignsInAndEscapeLeavesTheWindowOpen) {
   StartServer();
   CLoginDlg login;
