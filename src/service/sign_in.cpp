@@ -19,6 +19,7 @@ int SignIn(CMySoap& soap, const QString& loginName, const QString& password) {
   soap.soapFailed = legacy.soapFailed;
   soap.msgCode = legacy.msgCode;
   soap.message = legacy.message;
+  soap.resultCode = legacy.resultCode;
   soap.replyText = legacy.replyText;
   return legacyError;
 }
