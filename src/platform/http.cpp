@@ -1,4 +1,5 @@
 #include "platform/http.h"
+#include "platform/url.h"
 
 #include <QFile>
 #include <QUrl>
@@ -212,7 +213,7 @@ bool HttpRequest::Open(const QString& url, const QString& headers, const Options
   GlobalInit();
   state_ = std::make_unique<State>();
   State& s = *state_;
-  s.url = url;
+  s.url = EncodeUrl(url);
   s.easy = curl_easy_init();
   s.multi = curl_multi_init();
   if (!s.easy || !s.multi) {
@@ -244,7 +245,7 @@ bool HttpRequest::Open(const QString& url, const QString& headers, const Options
   if (!hasUserAgent && !options.userAgent.isEmpty())
     curl_easy_setopt(s.easy, CURLOPT_USERAGENT, options.userAgent.toUtf8().constData());
 
-  curl_easy_setopt(s.easy, CURLOPT_URL, url.toUtf8().constData());
+  curl_easy_setopt(s.easy, CURLOPT_URL, s.url.toUtf8().constData());
   curl_easy_setopt(s.easy, CURLOPT_HTTPHEADER, s.headerList);
   curl_easy_setopt(s.easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(s.easy, CURLOPT_FOLLOWLOCATION, 1L);
@@ -321,7 +322,7 @@ QString HttpRequest::Header(const QString& name) const {
 
 QString HttpRequest::FileNameFromUrl(const QString& url) {
   // The last segment as sent, then decoded: an encoded separator must not pick a new segment.
-  const QString path = QUrl(url).path(QUrl::FullyEncoded);
+  const QString path = QUrl(EncodeUrl(url)).path(QUrl::FullyEncoded);
   const QString name =
       QUrl::fromPercentEncoding(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).toUtf8());
   if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||

@@ -3,6 +3,7 @@
 #include "config/config.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
+#include "platform/url.h"
 #include "service/requests.h"
 #include "text/text_library.h"
 #include "update/update_list.h"
@@ -261,6 +262,11 @@ void Catalogue::OnVersionChosen(int row) {
   page_.SetDescription(BuildUpdateInfoText(row));
 }
 
+QString ArchiveAddress(const UpdateEntry& entry) {
+  // File paths are names ("Make/LAND ROVER/..."); a blank, '#' or '?' would break the address.
+  return DownloadMirrorBase() + platform::EncodeUrlPath(entry.file_path);
+}
+
 QStringList Catalogue::RowAddresses(int row) const {
   QStringList addresses;
   const QString folder = RowFolder(row);
@@ -268,7 +274,7 @@ QStringList Catalogue::RowAddresses(int row) const {
   for (const QString& part : list_.ItemText(row, kColumnLanguages).split(u'|', Qt::SkipEmptyParts)) {
     const UpdateEntry entry = FindEntry(folder, version, part.trimmed());
     if (entry.file_path.isEmpty()) continue;  // nothing to fetch for an unknown language
-    addresses.append(DownloadMirrorBase() + entry.file_path);
+    addresses.append(ArchiveAddress(entry));
   }
   return addresses;
 }

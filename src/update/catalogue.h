@@ -17,6 +17,9 @@
 class IUpdateList;
 class IUpdatePage;
 
+// The address of an entry's archive: the mirror base and its file path, encoded as a URL.
+QString ArchiveAddress(const UpdateEntry& entry);
+
 // The two service operations the catalogue uses. The default goes through CMySoap; tests and
 // tools may put canned answers in its place.
 class ICatalogueService {

@@ -283,7 +283,7 @@ void UpdateJob::DownloadRelated(int row, const QString& cardFolder) {
       }
     }
     if (!best) continue;
-    const QString relatedAddress = DownloadMirrorBase() + best->file_path;
+    const QString relatedAddress = ArchiveAddress(*best);
     if (!addresses.contains(relatedAddress)) addresses.append(relatedAddress);
   }
   // Packages on the card, or installed earlier in this run, are not fetched again.

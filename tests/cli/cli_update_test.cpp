@@ -6,6 +6,7 @@
 #include <set>
 
 #include "cli_fixture.h"
+#include "support/zip_builder.h"
 #include "platform/ini_file.h"
 
 namespace cli_test {
@@ -183,6 +184,54 @@ TEST_F(CliUpdateTest, AFriendListNamingTheParentLeavesTheOtherPackagesAndTheIden
   EXPECT_TRUE(onCard.count("OS-SOFTWARE"));
   EXPECT_EQ(onCard["EOBD"], "V10.20");
   EXPECT_EQ(onCard["BENZ"], "V11.50");  // untouched
+}
+
+// The catalogue's file paths are paths, not addresses: a blank, a non-ASCII letter, '#' or '?'
+// in a folder or file name must reach the mirror encoded, and what is already encoded stays.
+TEST_F(CliUpdateTest, FilePathsWithBlanksAndOtherCharactersDownload) {
+  Login();
+  const QString tool = "MX80800999999";
+  const int serialId = server_->AddTool("demo", "MX808", tool);
+  ASSERT_GT(serialId, 0) << server_->Error().toStdString();
+  const struct {
+    const char* software;
+    QString filePath;  // as the catalogue gives it
+    QString onMirror;  // the file's path below the mirror folder
+  } packages[] = {
+      {"LANDROVER", "Make/LAND ROVER/LANDROVER_V6.00_20240101_EN.zip",
+       "Make/LAND ROVER/LANDROVER_V6.00_20240101_EN.zip"},
+      {"CITROEN", QString::fromUtf8("Make/Citro\xc3\xabn #2?/CITROEN_V6.00_20240101_EN.zip"),
+       QString::fromUtf8("Make/Citro\xc3\xabn #2?/CITROEN_V6.00_20240101_EN.zip")},
+      {"ALFA", "Make/ALFA%20ROMEO/ALFA_V6.00_20240101_EN.zip",
+       "Make/ALFA ROMEO/ALFA_V6.00_20240101_EN.zip"},
+  };
+  for (const auto& p : packages) {
+    const QString native = server_->MirrorFolder() + "/" + p.onMirror;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(native).path()));
+    const QByteArray folder = QByteArray(p.software) + "/";
+    ASSERT_TRUE(test_zip::WriteZip(native, {test_zip::Folder(folder),
+                                            test_zip::File(folder + "car.bmp", "BM"),
+                                            test_zip::File(folder + "version.txt", "V6.00")}));
+    ASSERT_GT(server_->AddCatalogueEntry({{"software", p.software}, {"version", "V6.00"},
+                                          {"language", "EN"}, {"file_path", p.filePath},
+                                          {"sd_path", QString("Scan/Make/") + p.software},
+                                          {"serial_id", serialId}}),
+              0);
+  }
+  server_->ClearRequests();
+  const CliRun run =
+      Run({"update", tool, "--drive", "T", "LANDROVER", "CITROEN", "ALFA", "--json"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
+  std::map<QString, QString> onCard;
+  for (const QJsonValue& p : Json(Run({"inventory", "T", "--json"})).array()) {
+    onCard[p["name"].toString()] = p["version"].toString();
+  }
+  for (const auto& p : packages) EXPECT_EQ(onCard[p.software], "V6.00") << p.software;
+  QStringList paths;  // as the mirror decoded them
+  for (const QJsonValue& request : MirrorRequests()) paths << request["path"].toString();
+  for (const auto& p : packages) {
+    EXPECT_TRUE(paths.contains("/mirror/" + p.onMirror)) << paths.join(' ').toStdString();
+  }
 }
 
 // A tool the service has nothing for answers "UPGRADE_EMPTY": check and update print the
