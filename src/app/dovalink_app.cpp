@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 #include "text/language.h"
 #include "ui/auto_update_dlg.h"
 #include "ui/controls/skin.h"
@@ -19,7 +21,14 @@ bool CDovalinkApp::InitInstance() {
   // The single-instance lock comes first: a second instance leaves every file alone.
   StartupOptions options;
   options.home = qEnvironmentVariable(kHomeVariable);
-  if (session_.Start(options) == StartupResult::AlreadyRunning) return false;
+  switch (session_.Start(options)) {
+    case StartupResult::AlreadyRunning: return false;
+    case StartupResult::FolderMissing:
+      std::fprintf(stderr, "torvane: %s\n", qUtf8Printable(ProgramFolderMissingText(options.home)));
+      folderMissing_ = true;
+      return false;
+    case StartupResult::Ready: break;
+  }
 
   // The session has made the program folder the current directory, read the language and
   // the mirror and made the Update folder; the windows need the look and the fonts.
@@ -48,5 +57,5 @@ void CDovalinkApp::RunLoginThenMain() {
 int CDovalinkApp::ExitInstance() {
   platform::SetMessageBoxes(nullptr);
   session_.Shutdown();
-  return 1;
+  return folderMissing_ ? 2 : 1;
 }

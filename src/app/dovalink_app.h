@@ -22,7 +22,7 @@ class CDovalinkApp {
   // The start-up sequence. Returns false in every case: there is no loop of its own; the
   // modal dialogs have run by the time it returns.
   bool InitInstance();
-  // Shutdown; its result is the process exit code.
+  // Shutdown; its result is the process exit code (2 when the program folder was missing).
   int ExitInstance();
   void RunLoginThenMain();
 
@@ -32,4 +32,5 @@ class CDovalinkApp {
   ProgramSession session_;
   QtMessageBox messageBoxes_;
   CDovalinkDlg* mainWindow_ = nullptr;
+  bool folderMissing_ = false;
 };

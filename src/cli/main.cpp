@@ -74,7 +74,13 @@ int main(int argc, char** argv) {
   options.home = parser.value(homeOption);
   options.singleInstance = command && command->singleInstance;
   ProgramSession session;
-  if (session.Start(options) == StartupResult::AlreadyRunning) return cli::kExitAlreadyRunning;
+  switch (session.Start(options)) {
+    case StartupResult::AlreadyRunning: return cli::kExitAlreadyRunning;
+    case StartupResult::FolderMissing:
+      cli::PrintError(ProgramFolderMissingText(options.home));
+      return cli::kExitUsage;
+    case StartupResult::Ready: break;
+  }
 
   // Texts come from the program folder's library, so the help is built after start-up.
   if (parser.isSet(versionOption)) {

@@ -16,6 +16,11 @@ QString SingleInstanceName(const QString& programFolder) {
 
 QString ResolveProgramFolder(const QString& home) { return LocateProgram(home).programFolder; }
 
+QString ProgramFolderMissingText(const QString& home) {
+  return QStringLiteral("The program folder \"%1\" does not exist or cannot be entered.")
+      .arg(QDir::toNativeSeparators(ResolveProgramFolder(home)));
+}
+
 ProgramSession::ProgramSession() = default;
 ProgramSession::~ProgramSession() { Shutdown(); }
 
@@ -23,7 +28,11 @@ StartupResult ProgramSession::Start(const StartupOptions& options) {
   ProgramLocation location = LocateProgram(options.home);
   // An installed copy's per-user folder is made before its lock can name it.
   PrepareProgramFolder(location);
-  const QString canonical = QFileInfo(location.programFolder).canonicalFilePath();
+  // Without its folder the program would write its Update folder and logs wherever it was
+  // started from.
+  const QFileInfo chosen(location.programFolder);
+  if (!chosen.isDir() || !chosen.isExecutable()) return StartupResult::FolderMissing;
+  const QString canonical = chosen.canonicalFilePath();
   if (!canonical.isEmpty()) location.programFolder = canonical;
   const QString folder = location.programFolder;
 
@@ -36,11 +45,14 @@ StartupResult ProgramSession::Start(const StartupOptions& options) {
     }
   }
 
+  if (!QDir::setCurrent(folder)) {
+    Shutdown();
+    return StartupResult::FolderMissing;
+  }
   SetProgramFolder(folder);
   InstallPlatformLogSink();
   location.programFolder = ProgramFolder();
   SetCurrentLocation(location);
-  QDir::setCurrent(folder);
 
   ReloadLanguage();  // a new session reads Dovalink.cfg of its own folder
   LoadDownloadMirror();

@@ -18,6 +18,7 @@ struct StartupOptions {
 enum class StartupResult {
   Ready,           // prepared; call Shutdown (or let the session go) at the end
   AlreadyRunning,  // another instance holds the lock: end at once, silently
+  FolderMissing,   // the program folder does not exist or cannot be entered: nothing touched
 };
 
 // Name of the single-instance lock for a program folder. Each installed program folder is its
@@ -41,3 +42,7 @@ class ProgramSession {
 // The folder a program started with `home` (may be empty) uses: absolute, clean, no trailing
 // separator.
 QString ResolveProgramFolder(const QString& home);
+
+// What both clients say when the program folder they were given is missing. Fixed text: the
+// text library lives in that folder.
+QString ProgramFolderMissingText(const QString& home);

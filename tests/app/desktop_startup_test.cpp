@@ -79,4 +79,17 @@ TEST_F(DesktopStartupTest, ASecondProcessEndsAtOnceAndTheFirstKeepsRunning) {
   first.waitForFinished();
 }
 
+TEST_F(DesktopStartupTest, AMissingProgramFolderEndsWithOneMessageAndWritesNothing) {
+  home = homeDir.path() + "/missing";
+  QProcess process;
+  Start(process, elsewhere.path());
+  ASSERT_TRUE(process.waitForFinished(60000));
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 2);
+  const QString output = QString::fromUtf8(process.readAll()).trimmed();
+  EXPECT_EQ(output.count(home), 1) << output.toStdString();
+  EXPECT_TRUE(QDir(elsewhere.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+  EXPECT_FALSE(QFileInfo::exists(home));
+}
+
 }  // namespace
