@@ -190,9 +190,8 @@ TEST_F(CliUpdateTest, AFriendListNamingTheParentLeavesTheOtherPackagesAndTheIden
 // in a folder or file name must reach the mirror encoded, and what is already encoded stays.
 TEST_F(CliUpdateTest, FilePathsWithBlanksAndOtherCharactersDownload) {
   Login();
-  const QString tool = "MX80800999999";
-  const int serialId = server_->AddTool("demo", "MX808", tool);
-  ASSERT_GT(serialId, 0) << server_->Error().toStdString();
+  const QString tool = kDemoSerial;
+  const int serialId = test_support::kDemoMx808SerialId;
   const struct {
     const char* software;
     QString filePath;  // as the catalogue gives it
