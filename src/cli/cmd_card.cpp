@@ -172,12 +172,15 @@ int RunDelete(const QStringList& args) {
   }
 
   int files = 0;
-  const int failures = DeletePackageFolders(folders, deleting, &list, [&files] {
+  const DeletionResult result = DeletePackageFolders(folders, deleting, &list, [&files] {
     if (++files % 20 == 0) PrintLive(QStringLiteral("%1 ...").arg(files));
   });
   ClearLive();
-  if (failures > 0) {
-    PrintError(Tx(text_keys::kCliNotRemoved).arg(failures).arg(root));
+  if (!result.AllRemoved()) {
+    QStringList kept;
+    for (size_t i : result.kept) kept << deleted[static_cast<qsizetype>(i)];
+    PrintError(Tx(text_keys::kInstalledNotDeleted).arg(kept.join(QStringLiteral(", "))));
+    PrintError(Tx(text_keys::kCliNotRemoved).arg(result.failures).arg(root));
     return kExitFailure;
   }
   PrintLine(Tx("FFFF08000000"));

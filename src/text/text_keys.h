@@ -72,6 +72,7 @@ inline constexpr char kInstalledColumnName[] = "FFEE05000002";
 inline constexpr char kInstalledColumnVersion[] = "FFEE05000003";
 inline constexpr char kInstalledColumnLanguages[] = "FFEE05000004";
 inline constexpr char kInstalledDelete[] = "FFEE05000005";  // the delete button
+inline constexpr char kInstalledNotDeleted[] = "FFEE05000006";  // %1: the packages that stayed
 
 // --- 06 user information ---
 // Field labels, also the labels of the user block of a printed job.

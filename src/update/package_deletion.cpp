@@ -42,10 +42,11 @@ QStringList FriendLines(const QString& folder) {
   return related;
 }
 
-// Deletes what is inside native folder, depth first. Answers the entries left behind.
+// Deletes what is inside native folder, depth first. Answers the entries left behind; a folder
+// that cannot be read counts as one.
 int EmptyFolder(const QString& native, const std::function<void()>& fileDeleted) {
   card::FolderListing entries;
-  if (!card::ListFolder(native, &entries)) return 0;
+  if (!card::ListFolder(native, &entries)) return 1;
   int failures = 0;
   for (const card::FolderEntry& entry : entries) {
     const QString path = native + u'/' + entry.name;
@@ -150,18 +151,21 @@ bool IsDeletablePackageFolder(const QString& folder) {
   return !platform::NativePath(folder).isEmpty();
 }
 
-int DeletePackageFolders(const std::vector<QString>& folders, const std::vector<int>& rows,
-                         IListCells* list, const std::function<void()>& fileDeleted) {
-  int failures = 0;
+DeletionResult DeletePackageFolders(const std::vector<QString>& folders, const std::vector<int>& rows,
+                                    IListCells* list, const std::function<void()>& fileDeleted) {
+  DeletionResult result;
   int removed = 0;  // rows deleted so far: each moved the later rows up by one
   for (size_t i = 0; i < folders.size(); ++i) {
-    if (!IsDeletablePackageFolder(folders[i])) {
-      ++failures;  // its row stays
+    int failures = 1;
+    if (IsDeletablePackageFolder(folders[i])) failures = EmptyFolder(platform::NativePath(folders[i]), fileDeleted);
+    if (failures > 0) {
+      // Its files are still on the card, so its row stays.
+      result.failures += failures;
+      result.kept.push_back(i);
       continue;
     }
-    failures += EmptyFolder(platform::NativePath(folders[i]), fileDeleted);
     if (list && i < rows.size()) list->DeleteRow(rows[i] - removed);
     ++removed;
   }
-  return failures;
+  return result;
 }

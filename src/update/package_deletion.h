@@ -47,11 +47,20 @@ std::vector<int> RowsToDelete(const std::vector<InstalledRecord>& records,
 // a drive root, the operating software's record or a relative path.
 bool IsDeletablePackageFolder(const QString& folder);
 
+// What a deletion left on the card: the number of entries that could not be removed and the
+// indices (into the folder list) of the folders that were not emptied.
+struct DeletionResult {
+  int failures = 0;
+  std::vector<size_t> kept;
+
+  bool AllRemoved() const { return kept.empty(); }
+};
+
 // The deletion worker. For each folder i, deletes its contents depth first (read-only entries
 // made writable, symbolic links removed as links and never followed), calling fileDeleted
-// after every file; then deletes list row (rows[i] - i), since every earlier deletion moved
-// the later rows up by one. list may be null. A folder that IsDeletablePackageFolder refuses
-// is skipped, keeps its row and counts as one failure. Answers the number of entries that
-// could not be removed (0 when all went).
-int DeletePackageFolders(const std::vector<QString>& folders, const std::vector<int>& rows,
-                         IListCells* list, const std::function<void()>& fileDeleted);
+// after every file; then deletes list row (rows[i] - removed), since every earlier deletion
+// moved the later rows up by one. list may be null. A folder that IsDeletablePackageFolder
+// refuses, that cannot be read (gone with a pulled card, or not a folder) or that keeps an
+// entry is kept: its row stays and it is named in the result.
+DeletionResult DeletePackageFolders(const std::vector<QString>& folders, const std::vector<int>& rows,
+                                    IListCells* list, const std::function<void()>& fileDeleted);

@@ -1,5 +1,6 @@
 // drives, identify, inventory and delete on real card trees.
 #include "cli_fixture.h"
+#include "support/immutable_file.h"
 
 namespace cli_test {
 namespace {
@@ -87,6 +88,19 @@ TEST_F(CliCardTest, DeletesTheNamedPackagesWithTheirRelatedOnes) {
   std::set<QString> names;
   for (const QJsonValue& p : Json(Run({"inventory", "T", "--json"})).array()) names.insert(p["name"].toString());
   EXPECT_EQ(names, (std::set<QString>{"OS-SOFTWARE", "EOBD", "SAS_HONDA"}));
+}
+
+TEST_F(CliCardTest, ADeletionThatLeavesAPackageNamesItAndFails) {
+  BuildCard(kDemoCard);
+  test_support::ImmutableFile lock;
+  if (!lock.Set(card_ + "/Scan/Make/BENZ/version.txt")) GTEST_SKIP() << lock.Error().toStdString();
+
+  const CliRun run = Run({"delete", "T", "BENZ", "EOBD"});
+  EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
+  EXPECT_TRUE(run.err.contains(Text("FFEE05000006").arg("BENZ"))) << run.err.toStdString();
+  EXPECT_FALSE(run.out.contains(Text("FFFF08000000"))) << run.out.toStdString();
+  EXPECT_TRUE(QDir(card_ + "/Scan/Make/EOBD").isEmpty());  // the other one still went
+  EXPECT_TRUE(QFileInfo::exists(card_ + "/Scan/Make/BENZ/version.txt"));
 }
 
 }  // namespace

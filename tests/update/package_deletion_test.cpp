@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
+#include <iostream>
+
 #include "card/inventory.h"
 #include "card_tree.h"
+#include "support/immutable_file.h"
 #include "update/list_view.h"
 #include "update/package_deletion.h"
 
@@ -97,9 +101,10 @@ TEST(PackageDeletion, WorkerEmptiesFoldersAndDeletesRowsAsTheyMoveUp) {
   RowLog list;
   for (int i = 0; i < 6; ++i) list.AppendRow({QString::number(i)});
   int files = 0;
-  const int failures = DeletePackageFolders({"K:\\Scan\\Make\\A", "K:\\Scan\\Make\\B"}, {2, 5}, &list,
-                                            [&files] { ++files; });
-  EXPECT_EQ(failures, 0);
+  const DeletionResult result = DeletePackageFolders({"K:\\Scan\\Make\\A", "K:\\Scan\\Make\\B"}, {2, 5},
+                                                    &list, [&files] { ++files; });
+  EXPECT_EQ(result.failures, 0);
+  EXPECT_TRUE(result.AllRemoved());
   EXPECT_EQ(list.deleted, (std::vector<int>{2, 4}));
   EXPECT_EQ(files, 8);  // car.bmp, version.txt, EN.cfg twice, x.dat and the link
   EXPECT_TRUE(QDir(card.Native("Scan/Make/A")).isEmpty());
@@ -116,9 +121,60 @@ TEST(PackageDeletion, NeverTouchesACardRootOrAPathOffTheCard) {
   EXPECT_TRUE(IsDeletablePackageFolder("K:\\Scan\\Make\\A"));
   RowLog list;
   list.AppendRow({"0"});
-  EXPECT_EQ(DeletePackageFolders({"K:\\"}, {0}, &list, {}), 1);
+  const DeletionResult result = DeletePackageFolders({"K:\\"}, {0}, &list, {});
+  EXPECT_EQ(result.failures, 1);
+  EXPECT_EQ(result.kept, std::vector<size_t>{0});
   EXPECT_TRUE(list.deleted.empty());
   EXPECT_TRUE(card.Exists("Scan/Make/A/car.bmp"));
+}
+
+// A package that keeps files is named in the result and keeps its row; the others still go.
+TEST(PackageDeletion, AFolderThatStaysIsReported) {
+  const struct {
+    const char* name;
+    // Spoils package B on the card; false when this machine cannot build the case.
+    std::function<bool(const CardTree&, test_support::ImmutableFile&, QString*)> spoil;
+  } cases[] = {
+      {"a file even root cannot remove",
+       [](const CardTree& card, test_support::ImmutableFile& lock, QString* why) {
+         card.Write("Scan/Make/B/Data/locked.dat", "x");
+         const bool set = lock.Set(card.Native("Scan/Make/B/Data/locked.dat"));
+         *why = lock.Error();
+         return set;
+       }},
+      {"a file where the folder should be",
+       [](const CardTree& card, test_support::ImmutableFile&, QString*) {
+         QDir(card.Native("Scan/Make/B")).removeRecursively();
+         card.Write("Scan/Make/B", "not a folder");
+         return true;
+       }},
+      {"the folder gone with the card",
+       [](const CardTree& card, test_support::ImmutableFile&, QString*) {
+         return QDir(card.Native("Scan/Make/B")).removeRecursively();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CardTree card('K');
+    for (const char* make : {"A", "B", "C"}) card.Package(QString("Scan/Make/") + make, "V1.00");
+    test_support::ImmutableFile lock;
+    QString why;
+    if (!c.spoil(card, lock, &why)) {
+      // The other cases still run; this one needs a file system that keeps the flag.
+      std::cout << "not run here (" << c.name << "): " << why.toStdString() << "\n";
+      continue;
+    }
+    RowLog list;
+    for (int i = 0; i < 6; ++i) list.AppendRow({QString::number(i)});
+    const DeletionResult result = DeletePackageFolders(
+        {"K:\\Scan\\Make\\A", "K:\\Scan\\Make\\B", "K:\\Scan\\Make\\C"}, {1, 3, 5}, &list, {});
+    EXPECT_FALSE(result.AllRemoved());
+    EXPECT_GT(result.failures, 0);
+    EXPECT_EQ(result.kept, std::vector<size_t>{1});
+    EXPECT_EQ(list.deleted, (std::vector<int>{1, 4}));  // B's row stays, C's moved up by one
+    EXPECT_TRUE(QDir(card.Native("Scan/Make/A")).isEmpty());
+    EXPECT_TRUE(QDir(card.Native("Scan/Make/C")).isEmpty());
+  }
 }
 
 }  // namespace

@@ -177,16 +177,20 @@ void CInstalledDlg::DeleteTicked() {
   const std::vector<int> rows = RowsToDelete(records_, ticked, aliases_);
   deleteFolders_.clear();
   deleteRows_.clear();
+  deleteNames_.clear();
+  deleteResult_ = {};
   for (const int row : rows) {
     if (!list_->GetCheck(row)) list_->SetCheck(row, true);  // a related row goes too
     deleteFolders_.push_back(records_[static_cast<size_t>(row)].folder);
     deleteRows_.push_back(row);
+    deleteNames_ << records_[static_cast<size_t>(row)].name;
   }
 
   if (worker_.joinable()) worker_.join();
+  // The result is read only after the worker has been joined.
   worker_ = std::thread([this, folders = deleteFolders_, rows = deleteRows_] {
-    DeletePackageFolders(folders, rows, cells_.get(),
-                         [this] { PostWindowMessage(this, msg::kDeleteProgress, 0, 0); });
+    deleteResult_ = DeletePackageFolders(folders, rows, cells_.get(),
+                                         [this] { PostWindowMessage(this, msg::kDeleteProgress, 0, 0); });
     PostWindowMessage(this, msg::kDeleteProgress, kProgressDone, kProgressDone);
   });
 }
@@ -224,5 +228,12 @@ void CInstalledDlg::FinishDeletion() {
   progress_->hide();
   position_ = 0;
   progress_->setValue(0);
-  ShowMessage(Tx("FFFF08000000"), platform::MB_ICONINFORMATION);
+  if (deleteResult_.AllRemoved()) {
+    ShowMessage(Tx("FFFF08000000"), platform::MB_ICONINFORMATION);
+    return;
+  }
+  QStringList kept;
+  for (const size_t i : deleteResult_.kept) kept << deleteNames_.value(static_cast<qsizetype>(i));
+  ShowMessage(Tx(text_keys::kInstalledNotDeleted).arg(kept.join(QStringLiteral(", "))),
+              platform::MB_ICONWARNING);
 }

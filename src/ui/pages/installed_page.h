@@ -2,8 +2,10 @@
 // The installed-software page: the card's packages, with deletion of the ticked ones. Deleting
 // runs on a worker thread that empties the packages' folders file by file (the related packages
 // named by the make aliases and friend.txt go with them) and reports with message 0x0968; when
-// it ends the page says so and the main window reads the card again.
+// it ends the page says so, or names the packages whose files stayed on the card, and the main
+// window reads the card again.
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <map>
@@ -86,6 +88,8 @@ class CInstalledDlg : public QWidget {
   bool deleting_ = false;
   std::vector<QString> deleteFolders_;
   std::vector<int> deleteRows_;
+  QStringList deleteNames_;
+  DeletionResult deleteResult_;  // written by the worker, read after it is joined
   std::optional<PackageList> pendingPackages_;
   int position_ = 0;
   std::thread worker_;

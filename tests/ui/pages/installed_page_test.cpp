@@ -4,6 +4,10 @@
 #include <QAbstractItemModel>
 #include <QDirIterator>
 
+#include <functional>
+#include <iostream>
+
+#include "support/immutable_file.h"
 #include "ui/controls/gradient_progress.h"
 #include "text/text_keys.h"
 #include "ui/screenshot.h"
@@ -231,6 +235,64 @@ TEST_F(InstalledPageTest, TheOperatingSoftwareStaysWhenTicked) {
   EXPECT_EQ(CardVersions().count("EOBD"), 0u);
   EXPECT_EQ(CardVersions()["OS-SOFTWARE"], "V9.00");
   EXPECT_TRUE(QFile::exists(card_ + "/Scan/version.txt"));
+  // It was ticked and stayed, so the page does not say everything went.
+  EXPECT_EQ(boxes_.Shown().back().text, Tx(text_keys::kInstalledNotDeleted).arg("OS-SOFTWARE"));
+}
+
+// A package whose files stay on the card is named, keeps its row, and the success message is
+// not shown; the other ticked package still goes.
+TEST_F(InstalledPageTest, APackageThatStaysIsNamedInsteadOfSuccess) {
+  const struct {
+    const char* name;
+    // Spoils BENZ's folder after the page has listed it; false when this machine cannot.
+    std::function<bool(const QString& benz, test_support::ImmutableFile&, QString*)> spoil;
+  } cases[] = {
+      {"a file even root cannot remove",
+       [](const QString& benz, test_support::ImmutableFile& lock, QString* why) {
+         const bool set = lock.Set(benz + "/version.txt");
+         *why = lock.Error();
+         return set;
+       }},
+      {"a file where the folder was",
+       [](const QString& benz, test_support::ImmutableFile&, QString*) {
+         QFile file(benz);
+         return QDir(benz).removeRecursively() && file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(card_).removeRecursively();
+    BuildCard(
+        "device MX80800654321 MX808\n"
+        "system V9.00 EN\n"
+        "language EN\n"
+        "make Make\\BENZ V11.00 EN\n"
+        "make Make\\EOBD V10.00 EN\n"
+        "make Make\\FORD V9.00 EN\n");
+    OpenHost();
+    host_->ShowInstalled(true);
+    test_support::ImmutableFile lock;
+    QString why;
+    if (!c.spoil(card_ + "/Scan/Make/BENZ", lock, &why)) {
+      std::cout << "not run here (" << c.name << "): " << why.toStdString() << "\n";
+      continue;
+    }
+    Rows()->ClickCell(InstalledRowOf("BENZ"), 1);
+    Rows()->ClickCell(InstalledRowOf("FORD"), 1);
+    const int reads = host_->CardReads();
+    ASSERT_TRUE(DeleteAndWait());
+    const RecordingBoxes::Box box = boxes_.Shown().back();
+    EXPECT_EQ(box.text, Tx(text_keys::kInstalledNotDeleted).arg("BENZ"));
+    EXPECT_EQ(box.flags, unsigned(platform::MB_ICONWARNING));
+    EXPECT_FALSE(boxes_.Texts().contains(Tx("FFFF08000000")));
+    EXPECT_EQ(FilesBelow(card_ + "/Scan/Make/FORD"), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host_->CardReads() > reads; }, 20000));
+    EXPECT_TRUE(InstalledNames().contains("EOBD"));
+    EXPECT_FALSE(InstalledNames().contains("FORD"));
+    EXPECT_TRUE(Installed()->DeleteButton()->isEnabled());
+    host_.reset();
+    boxes_.Clear();
+  }
 }
 
 }  // namespace
