@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <signal.h>
 
@@ -269,18 +270,29 @@ QJsonArray SplitLanguages(const QString& languages) {
   return QJsonArray::fromStringList(languages.split(u'|', Qt::SkipEmptyParts));
 }
 
-void PrintRows(const UpdateListTable& list, bool json) {
+// The rows as the page lists them; each row's description (the page's description box) always
+// in JSON, and after the table when asked for.
+void PrintRows(const UpdateListTable& list, const Catalogue& catalogue, bool json, bool descriptions) {
   QJsonArray array;
   std::vector<QStringList> rows;
+  QStringList described;
   for (int row = 0; row < list.RowCount(); ++row) {
     const QStringList choices = list.Choices(row, kColumnVersion);
+    const QString description = catalogue.BuildUpdateInfoText(row);
+    if (descriptions && !description.isEmpty()) {
+      described << QString();
+      described << list.ItemText(row, kColumnNumber) + u' ' + list.ItemText(row, kColumnName);
+      static const QRegularExpression lineBreak(QStringLiteral("\\r?\\n"));
+      for (const QString& line : description.split(lineBreak, Qt::SkipEmptyParts)) described << QStringLiteral("  ") + line;
+    }
     array.append(QJsonObject{{QStringLiteral("row"), row + 1},
                              {QStringLiteral("name"), list.ItemText(row, kColumnName)},
                              {QStringLiteral("version"), list.ItemText(row, kColumnVersion)},
                              {QStringLiteral("versions"), QJsonArray::fromStringList(choices)},
                              {QStringLiteral("languages"), SplitLanguages(list.ItemText(row, kColumnLanguages))},
                              {QStringLiteral("release"), list.ItemText(row, kColumnRelease)},
-                             {QStringLiteral("ticked"), list.IsChecked(row)}});
+                             {QStringLiteral("ticked"), list.IsChecked(row)},
+                             {QStringLiteral("description"), description}});
     rows.push_back({list.ItemText(row, kColumnNumber), list.ItemText(row, kColumnName),
                     list.ItemText(row, kColumnVersion), choices.join(u' '),
                     list.ItemText(row, kColumnLanguages), list.ItemText(row, kColumnRelease)});
@@ -292,16 +304,18 @@ void PrintRows(const UpdateListTable& list, bool json) {
   PrintTable({Tx("FF0400000000"), Tx("FF0400000001"), Tx("FF0400000002"),
               Tx(text_keys::kCliColumnVersions), Tx("FF0400000003"), Tx("FF0400000004")},
              rows);
+  for (const QString& line : described) PrintLine(line);
 }
 
 const QCommandLineOption kJsonOption(QStringLiteral("json"), QString());
+const QCommandLineOption kDescriptionsOption(QStringLiteral("descriptions"), QString());
 const QCommandLineOption kDriveOption(QStringLiteral("drive"), QString(), QStringLiteral("drive"));
 
 }  // namespace
 
 int RunCheck(const QStringList& args) {
   QCommandLineParser parser;
-  parser.addOptions({kJsonOption, kDriveOption});
+  parser.addOptions({kJsonOption, kDriveOption, kDescriptionsOption});
   if (auto done = ParseCommand(parser, args, text_keys::kCliCheckHelp, 1, 1)) return *done;
   const std::optional<Session> session = RequireSession();
   if (!session) return kExitNotSignedIn;
@@ -315,7 +329,7 @@ int RunCheck(const QStringList& args) {
     PrintLine(s.page.Status());
     return kExitOk;
   }
-  PrintRows(s.list, parser.isSet(kJsonOption));
+  PrintRows(s.list, s.catalogue, parser.isSet(kJsonOption), parser.isSet(kDescriptionsOption));
   return kExitOk;
 }
 

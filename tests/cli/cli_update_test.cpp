@@ -5,6 +5,8 @@
 
 #include <set>
 
+#include <QRegularExpression>
+
 #include "cli_fixture.h"
 #include "support/zip_builder.h"
 #include "platform/ini_file.h"
@@ -264,6 +266,52 @@ TEST_F(CliUpdateTest, NoUpdateFromTheServiceIsNotARefusal) {
     EXPECT_FALSE(request["soap_action"].toString().contains("PostBackServer"));
   }
   EXPECT_EQ(Snapshot(card_), card);
+}
+
+// Each row's description, as the page's description box shows it: always in the JSON, in the
+// plain listing when asked for.
+TEST_F(CliUpdateTest, CheckShowsTheRowsDescriptions) {
+  Login();
+  const std::map<QString, QString> info = {
+      {"EOBD", "Adds 2024 models.\r\nReads freeze frames faster."},
+      {"TOYOTA", "Hybrid battery tests."}};
+
+  const CliRun json = Run({"check", kDemoSerial, "--drive", "T", "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+  std::set<QString> described;
+  for (const QJsonValue& row : Json(json).array()) {
+    const QString name = row["name"].toString();
+    ASSERT_TRUE(row.toObject().contains("description")) << name.toStdString();
+    EXPECT_FALSE(row["description"].toString().isEmpty()) << name.toStdString();
+    if (!info.count(name)) continue;
+    described.insert(name);
+    QString expected;
+    const QJsonArray languages = row["languages"].toArray();
+    for (const QJsonValue& language : languages) {
+      expected += language.toString() + " : " + info.at(name) + "\r\n";
+    }
+    if (languages.size() == 1) expected.remove(0, 5);  // one language: no "EN : " in front
+    EXPECT_EQ(row["description"].toString(), expected) << name.toStdString();
+  }
+  EXPECT_EQ(described.size(), info.size());
+
+  const CliRun plain = Run({"check", kDemoSerial, "--drive", "T"});
+  ASSERT_EQ(plain.exitCode, 0);
+  EXPECT_FALSE(plain.out.contains("Hybrid battery tests.")) << plain.out.toStdString();
+
+  const CliRun withDescriptions = Run({"check", kDemoSerial, "--drive", "T", "--descriptions"});
+  ASSERT_EQ(withDescriptions.exitCode, 0) << withDescriptions.err.toStdString();
+  const QStringList lines = withDescriptions.out.split('\n');
+  const qsizetype toyota = lines.indexOf(QRegularExpression("^\\d{3} TOYOTA$"));
+  ASSERT_GE(toyota, 0) << withDescriptions.out.toStdString();
+  EXPECT_EQ(lines.value(toyota + 1), "  Hybrid battery tests.");
+  const qsizetype eobd = lines.indexOf(QRegularExpression("^\\d{3} EOBD$"));
+  ASSERT_GE(eobd, 0);
+  EXPECT_TRUE(lines.mid(eobd + 1, 4).contains("  EN : Adds 2024 models."));
+  EXPECT_TRUE(lines.mid(eobd + 1, 4).contains("  Reads freeze frames faster."));
+  EXPECT_FALSE(withDescriptions.out.contains('\r'));
+  // The table itself is what the plain listing prints.
+  EXPECT_TRUE(withDescriptions.out.startsWith(plain.out)) << withDescriptions.out.toStdString();
 }
 
 }  // namespace
