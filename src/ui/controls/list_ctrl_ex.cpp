@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -21,6 +23,15 @@ namespace {
 constexpr int kRowHeight = 26;
 constexpr int kCellPadding = 6;
 constexpr int kCheckSize = 16;
+
+// Where a cell's text goes: after the check box in the first column, before the chevron of a
+// choice cell.
+QRect TextRect(const QRect& r, const QModelIndex& index) {
+  QRect text = r.adjusted(kCellPadding, 0, -kCellPadding, 0);
+  if (index.column() == 0) text.setLeft(r.left() + kCellPadding + kCheckSize + kCellPadding);
+  if (index.data(CListCtrlEx::kKindRole).toInt() == CListCtrlEx::kComboCell) text.setRight(text.right() - 14);
+  return text;
+}
 
 // Rows are drawn by the list itself: zebra rows, the selection in light amber, the check box
 // picture in front of the first column, a chevron on choice cells.
@@ -39,14 +50,13 @@ class RowDelegate : public QStyledItemDelegate {
     painter->setPen(QColor(0xEC, 0xEE, 0xF1));
     painter->drawLine(r.bottomLeft(), r.bottomRight());
 
-    QRect text = r.adjusted(kCellPadding, 0, -kCellPadding, 0);
+    const QRect text = TextRect(r, index);
     if (index.column() == 0) {
       const bool checked = index.data(CListCtrlEx::kCheckRole).toBool();
       const QPixmap box = skin::Png(checked ? skin::kCheckOn : skin::kCheckOff);
       const QRect boxRect(r.left() + kCellPadding, r.top() + (r.height() - kCheckSize) / 2,
                           kCheckSize, kCheckSize);
       if (!box.isNull()) painter->drawPixmap(boxRect, box);
-      text.setLeft(boxRect.right() + 1 + kCellPadding);
     }
     const auto kind = static_cast<CListCtrlEx::CellKind>(index.data(CListCtrlEx::kKindRole).toInt());
     if (kind == CListCtrlEx::kComboCell) {
@@ -59,7 +69,6 @@ class RowDelegate : public QStyledItemDelegate {
       painter->setRenderHint(QPainter::Antialiasing, true);
       painter->setPen(QPen(skin::Slate(), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
       painter->drawPath(chevron);
-      text.setRight(text.right() - 14);
     }
     QColor ink = skin::Ink();
     if (kind == CListCtrlEx::kLinkCell) ink = QColor(0x1F, 0x5F, 0xC8);
@@ -70,6 +79,19 @@ class RowDelegate : public QStyledItemDelegate {
                                                             Qt::ElideRight, text.width());
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     painter->restore();
+  }
+
+  // A cell drawn cut short shows its whole text as a tooltip; one that fits shows none.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString whole = list_->CutCellText(index.row(), index.column());
+    if (whole.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(event->globalPos(), whole, view->viewport(), option.rect);
+    }
+    return true;
   }
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -330,6 +352,15 @@ void CListCtrlEx::DeleteAllItems() {
 QString CListCtrlEx::ItemText(int row, int column) const {
   QTreeWidgetItem* item = Row(row);
   return item ? item->text(column) : QString();
+}
+
+QString CListCtrlEx::CutCellText(int row, int column) const {
+  QTreeWidgetItem* item = Row(row);
+  if (!item || column < 0 || column >= columnCount()) return QString();
+  const QModelIndex index = indexFromItem(item, column);
+  const QString whole = item->text(column);
+  const int width = TextRect(visualRect(index), index).width();
+  return fontMetrics().elidedText(whole, Qt::ElideRight, width) == whole ? QString() : whole;
 }
 
 void CListCtrlEx::SetItemText(int row, int column, const QString& text) {

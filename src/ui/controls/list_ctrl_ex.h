@@ -102,6 +102,8 @@ class CListCtrlEx : public QTreeWidget {
   void DeleteAllItems();
   QString ItemText(int row, int column) const;
   void SetItemText(int row, int column, const QString& text);
+  // The whole text of a cell that is drawn cut short (its tooltip); empty when it fits.
+  QString CutCellText(int row, int column) const;
 
   bool GetCheck(int row) const;
   void SetCheck(int row, bool checked);

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -194,6 +196,47 @@ TEST_F(ListCtrlExTest, DeletingRowsMovesLaterRowsUp) {
   EXPECT_FALSE(list->DeleteItem(7));
   list->DeleteAllItems();
   EXPECT_EQ(list->RowCount(), 0);
+}
+
+// A cell drawn cut short (a long status in another language, a size in a narrow column) shows
+// its whole text in a tooltip; one that fits shows none. The check box and the chevron of a
+// choice cell take their room from the text, as when the cell is drawn.
+TEST_F(ListCtrlExTest, CutCellsShowTheirWholeTextAsATooltip) {
+  const QFontMetrics metrics = list->fontMetrics();
+  // Version column: 90 wide, 6 of padding on each side, 14 more for the chevron.
+  QString betweenChevronAndEdge = "1";
+  while (metrics.horizontalAdvance(betweenChevronAndEdge) <= 90 - 12 - 14) betweenChevronAndEdge += "1";
+  ASSERT_LE(metrics.horizontalAdvance(betweenChevronAndEdge), 90 - 12);
+  const QString status = QString::fromUtf8("Herunterladen abgeschlossen, Installation läuft – bitte warten");
+
+  const struct {
+    const char* name;
+    int row, column;
+    QString text;
+    bool combo;
+    bool cut;
+  } cases[] = {
+      {"short status", 0, 3, "OK", false, false},
+      {"long status", 1, 3, status, false, true},
+      {"size in the narrow column", 2, 2, "1023.99 MB / 4095.99 MB", false, true},
+      {"fits a plain cell", 0, 2, betweenChevronAndEdge, false, false},
+      {"the chevron cuts it", 3, 2, betweenChevronAndEdge, true, true},
+      {"the check box cuts it", 3, 0, "12345678901234", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    list->SetItemText(c.row, c.column, c.text);
+    if (c.combo) list->SetComboCell(c.row, c.column, {c.text, "V1.00"});
+    EXPECT_EQ(list->CutCellText(c.row, c.column), c.cut ? c.text : QString());
+
+    QToolTip::hideText();  // it goes after a short delay
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
+    const QPoint at = CellCentre(c.row, c.column);
+    QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &help);
+    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.cut ? c.text : QString());
+  }
+  QToolTip::hideText();
 }
 
 }  // namespace
