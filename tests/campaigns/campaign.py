@@ -44,11 +44,10 @@ make Make\\EOBD V10.00 EN
 make Make\\BENZ V11.50 EN
 make Make\\TOYOTA V9.00 EN
 """
-# The packages each campaign names (the operating software is always updated with them). Every
-# installed package is followed by a fixed pause of the installer, so runs are kept small:
-# EOBD is the quickest to install; with the operating software's two archives (81 KiB each) a run
-# downloads three archives of two packages. Installation and stop also take TOYOTA, whose archive
-# is encrypted and so goes through the password extractor.
+# The packages each campaign names (the operating software is always updated with them). Runs
+# are kept small: EOBD is quick to install; with the operating software's two archives (81 KiB
+# each) a run downloads three archives of two packages. The other campaigns also take TOYOTA,
+# whose archive is encrypted and so goes through the password extractor.
 PACKAGES = {"downloads": ["EOBD"], "install": ["EOBD", "TOYOTA"], "stop": ["EOBD", "TOYOTA"],
             "kill": ["EOBD", "TOYOTA"], "powercut": ["EOBD", "TOYOTA"]}
 RUN_TIMEOUT = 180
