@@ -9,8 +9,8 @@
 
 #include "card/card_files.h"
 #include "platform/card_io.h"
+#include "platform/path_forms.h"
 #include "platform/paths.h"
-#include "update/archive_util.h"
 
 namespace {
 
@@ -52,13 +52,13 @@ bool SyncFolderEntries(const QString& folder) {
 
 PackageMark::PackageMark(const QString& packageFolder) : folder_(packageFolder) {
   if (folder_.isEmpty()) return;
-  prefix_ = archive_util::WithoutTrailingSeparators(archive_util::NormaliseSeparators(folder_)) +
+  prefix_ = platform::WithoutTrailingSeparators(platform::NormaliseSeparators(folder_)) +
             QLatin1Char('\\');
 }
 
 void PackageMark::BeforeWriting(const QString& target) {
   if (marked_ || folder_.isEmpty()) return;
-  const QString path = archive_util::NormaliseSeparators(target);
+  const QString path = platform::NormaliseSeparators(target);
   if (!path.startsWith(prefix_, Qt::CaseInsensitive) &&
       path.compare(prefix_.chopped(1), Qt::CaseInsensitive) != 0) {
     return;
@@ -75,7 +75,7 @@ void PackageMark::Mark(bool createFolder) {
   const QString native = platform::NativePath(folder_);
   if (native.isEmpty()) return;
   if (!QFileInfo(native).isDir()) {
-    if (!createFolder || !archive_util::MakeFolders(folder_, native)) return;
+    if (!createFolder || !platform::MakeFolders(folder_, native)) return;
   }
   SetUndoFlag(folder_);
   if (!IsUndoFlagSet(folder_)) return;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/card_io.h"
+#include "platform/path_forms.h"
 #include "platform/paths.h"
 #include "update/archive_util.h"
 #include "update/write_barrier.h"
@@ -233,10 +234,10 @@ uint32_t CArchiveReader::ExtractEntry(int index, const QString& targetPath) {
                         cached_.name.endsWith(QLatin1Char('/')) ||
                         cached_.name.endsWith(QLatin1Char('\\'));
   if (isFolder) {
-    const QString bare = archive_util::WithoutTrailingSeparators(targetPath);
+    const QString bare = platform::WithoutTrailingSeparators(targetPath);
     const QString native = platform::NativePath(bare);
-    if (!native.isEmpty() && !archive_util::MakeFolders(bare, native)) {
-      return archive_util::DriveRootGone(targetPath) ? AR_NOFILE : AR_OK;
+    if (!native.isEmpty() && !platform::MakeFolders(bare, native)) {
+      return platform::DriveRootGone(targetPath) ? AR_NOFILE : AR_OK;
     }
     return AR_OK;
   }
@@ -250,7 +251,7 @@ uint32_t CArchiveReader::ExtractEntry(int index, const QString& targetPath) {
                         folder.startsWith(QLatin1Char('/')) ||
                         (folder.size() > 1 && folder[1] == QLatin1Char(':'));
   const QString outputName = absolute ? folder + fileName : root_ + folder + fileName;
-  if (archive_util::DriveRootGone(outputName)) return AR_NOFILE;
+  if (platform::DriveRootGone(outputName)) return AR_NOFILE;
   const QString native = paths_.Resolve(outputName);
   if (native.isEmpty() || fileName.isEmpty()) return AR_NOFILE;
   code = WriteFileEntry(outputName, native);
@@ -267,7 +268,7 @@ uint32_t CArchiveReader::WriteFileEntry(const QString& windowsPath, const QStrin
   if (slash > 0) {
     const QString nativeFolder = nativePath.left(slash);
     if (nativeFolder != lastFolder_) {
-      if (!archive_util::MakeFolders(windowsPath, nativeFolder)) return AR_NOFILE;
+      if (!platform::MakeFolders(windowsPath, nativeFolder)) return AR_NOFILE;
       lastFolder_ = nativeFolder;
     }
   }

@@ -9,6 +9,7 @@
 #include "card/related_folders.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
+#include "platform/path_forms.h"
 #include "platform/paths.h"
 #include "text/language.h"
 #include "text/text_keys.h"
@@ -32,7 +33,6 @@ constexpr milliseconds kCreateRetryWait{50};
 
 enum class ArchiveOutcome { kDone, kStopped, kFailed };
 
-bool RunInterrupted() { return StopRequested.load() != 0 || CardRemoved.load() != 0; }
 
 class StatusColumn {
  public:
@@ -49,11 +49,6 @@ class StatusColumn {
   int row_;
 };
 
-bool IsDriveRoot(const QString& folder) {
-  const QString bare = archive_util::WithoutTrailingSeparators(folder);
-  return bare.size() == 2 && bare[1] == QLatin1Char(':');
-}
-
 void RemoveOldInstallation(const QString& destFolder, StatusColumn& status) {
   QStringList lines;
   if (card::ReadCardLines(destFolder + QStringLiteral("\\friend.txt"), &lines)) {
@@ -67,7 +62,7 @@ void RemoveOldInstallation(const QString& destFolder, StatusColumn& status) {
     return;
   }
   // The card root is never removed as a whole: it holds every other package and the reports.
-  if (IsDriveRoot(destFolder) || !FolderHoldsAnything(destFolder)) return;
+  if (platform::IsDriveRoot(destFolder) || !FolderHoldsAnything(destFolder)) return;
   status.ShowLabel();
   // Marked first: a removal cut short must not leave part of the old package looking installed.
   PackageMark(destFolder).MarkExisting();
@@ -137,7 +132,7 @@ class PackageInstaller {
         if (cut < 0) cut = upper.indexOf(QLatin1Char('/'));
         firstComponents.insert(cut < 0 ? QString() : upper.left(cut));
       }
-      if (firstComponents.size() >= 2) passwordDestination = archive_util::ParentFolder(destFolder_);
+      if (firstComponents.size() >= 2) passwordDestination = platform::ParentFolder(destFolder_);
     }
 
     QString destination = destFolder_;
@@ -150,12 +145,12 @@ class PackageInstaller {
       if (RunInterrupted()) return ArchiveOutcome::kStopped;
       if (GetEntry(guard.handle, i, &entry) != AR_OK) return Corrupt(archive);
       if (firstComponents.size() >= 2) {
-        destination = archive_util::ParentFolder(destFolder_);
+        destination = platform::ParentFolder(destFolder_);
         firstComponents.clear();
         movedUp = true;
-      } else if (!movedUp && entry.name.startsWith(archive_util::LastFolderName(destination) +
+      } else if (!movedUp && entry.name.startsWith(platform::LastFolderName(destination) +
                                                    QLatin1Char('/'))) {
-        destination = archive_util::ParentFolder(destination);
+        destination = platform::ParentFolder(destination);
         movedUp = true;
       }
       // An entry whose whole name was climbing or a drive is refused rather than written
@@ -182,7 +177,7 @@ class PackageInstaller {
           if (RunInterrupted()) return ArchiveOutcome::kStopped;
           // Once per entry: when the path is gone and creation still fails, retrying is futile.
           if (!forcedRemovalTried &&
-              ForceRemovePath(archive_util::NormaliseSeparators(target))) {
+              ForceRemovePath(platform::NormaliseSeparators(target))) {
             forcedRemovalTried = true;
             EntryHandled(k, count);
             continue;
@@ -216,7 +211,7 @@ class PackageInstaller {
     // A card pulled before the flush or the read-back is a removed card, not a failing one,
     // even before the card watch has noticed.
     const auto cardGone = [&] {
-      return RunInterrupted() || archive_util::DriveRootGone(destFolder_);
+      return RunInterrupted() || platform::DriveRootGone(destFolder_);
     };
     if (!barrier_.MakeDurable(NativeCardFolder(destFolder_))) {
       if (cardGone()) return ArchiveOutcome::kStopped;

@@ -14,17 +14,12 @@
 #include <vector>
 
 #include "platform/card_io.h"
+#include "platform/path_forms.h"
 #include "platform/paths.h"
 
 namespace {
 
 constexpr char kUndoFlagName[] = "ks_undo_flag.txt";
-
-bool IsDriveRoot(const QString& path) {
-  QString bare = path;
-  while (bare.endsWith(QLatin1Char('\\')) || bare.endsWith(QLatin1Char('/'))) bare.chop(1);
-  return bare.size() == 2 && bare[1] == QLatin1Char(':');
-}
 
 bool Exists(const std::string& path) {
   struct stat st {};
@@ -75,14 +70,14 @@ std::string Native(const QString& path) {
 }  // namespace
 
 bool RemoveFolderTree(const QString& folder) {
-  if (IsDriveRoot(folder)) return false;
+  if (platform::IsDriveRoot(folder)) return false;
   const std::string native = Native(folder);
   if (native.empty() || native == "/") return false;
   return RemoveTree(native);
 }
 
 bool ForceRemovePath(const QString& path) {
-  if (IsDriveRoot(path)) return false;
+  if (platform::IsDriveRoot(path)) return false;
   const std::string native = Native(path);
   if (native.empty() || native == "/") return false;
   if (!Exists(native)) return true;

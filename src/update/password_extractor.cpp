@@ -13,6 +13,7 @@
 #include "platform/card_io.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
+#include "platform/path_forms.h"
 #include "platform/paths.h"
 #include "text/language.h"
 #include "text/text_library.h"
@@ -35,15 +36,14 @@ constexpr std::chrono::milliseconds kWriteRetryWait{50};
 
 enum class EntryOutcome { kWritten, kWriteFailed, kBroken };
 
-bool RunInterrupted() { return StopRequested.load() != 0 || CardRemoved.load() != 0; }
 
 // Opens (creates anew) the output file the way the reader does: a link or a read-only file in
 // the way blocks the creation, and is dealt with by the forced removal.
 int CreateOutput(const QString& windowsPath, const QString& nativePath, QString* lastFolder) {
-  if (archive_util::DriveRootGone(windowsPath)) return -1;
+  if (platform::DriveRootGone(windowsPath)) return -1;
   const int slash = nativePath.lastIndexOf(QLatin1Char('/'));
   if (slash > 0 && nativePath.left(slash) != *lastFolder) {
-    if (archive_util::MakeFolders(windowsPath, nativePath.left(slash))) {
+    if (platform::MakeFolders(windowsPath, nativePath.left(slash))) {
       *lastFolder = nativePath.left(slash);
     }
   }
@@ -131,7 +131,7 @@ bool IsFolderEntry(const unz_file_info64& info, const QString& name) {
 }
 
 QString JoinPath(const QString& folder, const QString& name) {
-  return archive_util::NormaliseSeparators(folder + QLatin1Char('\\') + name);
+  return platform::NormaliseSeparators(folder + QLatin1Char('\\') + name);
 }
 
 }  // namespace
@@ -141,8 +141,8 @@ int ExtractWithPassword(const QString& archivePath, const QString& destFolder,
                         std::set<QString>* topFolders, const QString& packageFolder,
                         WriteBarrier* barrier) {
   if (archivePath.isEmpty() && destFolder.isEmpty()) return PX_STOPPED;
-  QString destination = archive_util::WithoutTrailingSeparators(
-      archive_util::NormaliseSeparators(destFolder));
+  QString destination = platform::WithoutTrailingSeparators(
+      platform::NormaliseSeparators(destFolder));
 
   QFile file(platform::NativePath(archivePath));
   if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) {
@@ -204,18 +204,18 @@ int ExtractWithPassword(const QString& archivePath, const QString& destFolder,
       // An archive whose entries sit in a folder named like the package folder is written
       // one level up, so that EPB\... lands in ...\Scan\EPB and not ...\Scan\EPB\EPB.
       // Once only: the parent's own name does not lift the destination any further.
-      const QString lastName = archive_util::LastFolderName(destination);
+      const QString lastName = platform::LastFolderName(destination);
       if (topFolder.isEmpty() && !lastName.isEmpty() &&
           upper.startsWith(lastName.toUpper() + QLatin1Char('\\'))) {
         topFolder = lastName;
-        destination = archive_util::WithoutTrailingSeparators(archive_util::ParentFolder(destination));
+        destination = platform::WithoutTrailingSeparators(platform::ParentFolder(destination));
       }
       const QString target = JoinPath(destination, name);
       packageMark.BeforeWriting(target);
       if (folderEntry) {
-        const QString bare = archive_util::WithoutTrailingSeparators(target);
+        const QString bare = platform::WithoutTrailingSeparators(target);
         const QString native = platform::NativePath(bare);
-        if (!native.isEmpty()) archive_util::MakeFolders(bare, native);
+        if (!native.isEmpty()) platform::MakeFolders(bare, native);
         if (topFolders) topFolders->insert(upper.section(QLatin1Char('\\'), 0, 0));
       } else {
         const EntryOutcome outcome = WriteEntry(zip, info, target, passwordBytes, buffer, paths,

@@ -14,3 +14,5 @@ void ResetRunFlags() {
   InstallsFinished = 0;
   InstallsSucceeded = 1;
 }
+
+bool RunInterrupted() { return StopRequested.load() != 0 || CardRemoved.load() != 0; }

@@ -13,3 +13,7 @@ extern std::atomic<int> InstallsSucceeded;  // no installation of this run has f
 // Clears StopRequested, CardRemoved, DownloadsFinished and InstallsFinished and sets
 // InstallsSucceeded, as the update page does before it starts the two threads.
 void ResetRunFlags();
+
+// The user pressed stop or the run's card went away: transfers and installations end at their
+// next check.
+bool RunInterrupted();

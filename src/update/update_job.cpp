@@ -27,7 +27,6 @@ const QString kOsSoftware = QStringLiteral("OS-SOFTWARE");
 constexpr auto kInstallsPoll = std::chrono::milliseconds(500);
 constexpr auto kQueuePoll = std::chrono::milliseconds(50);
 
-bool Interrupted() { return StopRequested.load() != 0 || CardRemoved.load() != 0; }
 
 QString AfterLastBackslash(const QString& path) {
   const qsizetype cut = path.lastIndexOf(u'\\');
@@ -307,7 +306,7 @@ void UpdateJob::InstallThread() {
     std::vector<InstallItem> items = PendingInstalls();
     bool found = false;
     for (InstallItem& item : items) {
-      if (Interrupted()) break;
+      if (RunInterrupted()) break;
       if (item.done != 0 || item.archives.isEmpty()) continue;
       found = true;
       const QString name = NameText(item);

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "fuzz_support.h"
+#include "platform/path_forms.h"
 #include "update/archive_reader.h"
 #include "update/archive_util.h"
 
@@ -26,10 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const QString path = QString::fromLatin1(bytes);
-  (void)archive_util::NormaliseSeparators(path);
-  (void)archive_util::LastFolderName(path);
-  (void)archive_util::ParentFolder(path);
-  (void)archive_util::WithoutTrailingSeparators(path);
+  (void)platform::NormaliseSeparators(path);
+  (void)platform::LastFolderName(path);
+  (void)platform::ParentFolder(path);
+  (void)platform::WithoutTrailingSeparators(path);
   (void)archive_util::ParseExtendedTimestamp(bytes);
   if (size >= 8) {
     (void)EntryAttributes(data[0] | data[1] << 8, data[2] | data[3] << 8 | data[4] << 16 |
