@@ -7,6 +7,7 @@
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "config/config.h"
+#include "platform/private_file.h"
 #include "service/my_soap.h"
 #include "service/records.h"
 #include "service/requests.h"
@@ -28,15 +29,15 @@ QCommandLineOption ValueOption(const char* name) {
 
 // The registration draft: eleven lines in the language code page. Passwords never go in.
 void WriteRegisterDraft(const RegistrationFields& f) {
-  QFile file(ProgramFolder() + u'/' + kRegisterDraft);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  QByteArray bytes;
   for (const QString& line : {f.loginName, f.firstName, f.middleName, f.lastName, f.email,
                               f.telephone, f.address, f.city, f.state, f.country, f.zip}) {
     QString single = line;
     single.replace(u'\r', u' ').replace(u'\n', u' ');
-    file.write(NarrowFromWide(single).c_str());
-    file.write("\n");
+    bytes += QByteArray::fromStdString(NarrowFromWide(single));
+    bytes += '\n';
   }
+  platform::WriteOwnerOnlyFile(ProgramFolder() + u'/' + kRegisterDraft, bytes);
 }
 
 // The account's details as GetUserInfor gives them; writes the print file on success.

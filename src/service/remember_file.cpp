@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "platform/paths.h"
+#include "platform/private_file.h"
 
 namespace {
 
@@ -12,8 +13,6 @@ QByteArray Masked(QByteArray bytes, unsigned char mask) {
 }
 
 QString RememberPath() { return platform::NativePath(QString::fromLatin1(kRememberFileName)); }
-
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 }  // namespace
 
@@ -39,14 +38,7 @@ std::optional<RememberedSignIn> ReadRememberFile() {
 }
 
 bool WriteRememberFile(const RememberedSignIn& signIn) {
-  QFile file(RememberPath());
-  // New files are made owner-only at creation; an older file is narrowed before it is written.
-  if (file.exists()) file.setPermissions(kOwnerOnly);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, kOwnerOnly)) return false;
-  const QByteArray bytes = EncodeRememberFile(signIn);
-  const bool written = file.write(bytes) == bytes.size();
-  file.close();
-  return written && file.error() == QFileDevice::NoError;
+  return platform::WriteOwnerOnlyFile(RememberPath(), EncodeRememberFile(signIn));
 }
 
 void DeleteRememberFile() { QFile::remove(RememberPath()); }

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 
 #include "platform/paths.h"
+#include "platform/private_file.h"
 #include "text/language.h"
 
 namespace {
@@ -62,8 +63,6 @@ QStringList PrintFileLines(const UserDetails& details) {
 }
 
 bool WritePrintFile(const QStringList& lines) {
-  QFile file(PrintFilePath());
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
   QByteArray bytes;
   for (QString line : lines) {
     line.replace(u'\r', u' ').replace(u'\n', u' ');
@@ -71,7 +70,7 @@ bool WritePrintFile(const QStringList& lines) {
     bytes.append(narrow.data(), qsizetype(narrow.size()));
     bytes.append('\n');
   }
-  return file.write(bytes) == bytes.size() && file.flush();
+  return platform::WriteOwnerOnlyFile(PrintFilePath(), bytes);
 }
 
 std::optional<QStringList> ReadPrintFile() {

@@ -42,8 +42,8 @@ inline constexpr int kPrintFileLines = 8;
 // The eight lines: first name, middle name, last name, address, e-mail, city, zip, telephone;
 // fewer when the reply stopped early (only values that were read are written).
 QStringList PrintFileLines(const UserDetails& details);
-// Writes the lines (truncating the file), each ended by a line break, in the language code
-// page. Line breaks inside a value are written as blanks so that the line count holds.
+// Writes the lines (truncating the file, owner-only), each ended by a line break, in the
+// language code page. Line breaks inside a value are written as blanks so that the line count holds.
 bool WritePrintFile(const QStringList& lines);
 // The lines of the file (at most eight), or nullopt when there is no file.
 std::optional<QStringList> ReadPrintFile();

@@ -9,6 +9,7 @@
 #include "config/config.h"
 #include "config/program_location.h"
 #include "platform/paths.h"
+#include "platform/private_file.h"
 #include "platform/shell.h"
 #include "service/my_soap.h"
 #include "service/requests.h"
@@ -185,15 +186,13 @@ void CRegisterDlg::ReadDraft() {
 }
 
 void CRegisterDlg::WriteDraft() const {
-  QFile file(DraftPath());
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
   QByteArray bytes;
   for (Field field : kDraftOrder) {
     // A hint is no value: the hinted fields give their typed text only.
     bytes += QByteArray::fromStdString(NarrowFromWide(Edit(field)->TypedText()));
     bytes += '\n';
   }
-  file.write(bytes);
+  platform::WriteOwnerOnlyFile(DraftPath(), bytes);
 }
 
 void CRegisterDlg::OnRegister() {

@@ -9,6 +9,10 @@ namespace {
 
 class CliAccountTest : public CliTest {};
 
+// Personal drafts must not be readable by anyone but their owner.
+const QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                         QFileDevice::ReadOther | QFileDevice::WriteOther;
+
 TEST_F(CliAccountTest, RegisterVerifySignInAndChangeTheDetails) {
   CliRun run = Run({"register", "--login", "walker", "--first", "Ada", "--last", "Walker",
                     "--email", "ada@walker.example", "--phone", "+44 1", "--country", "UK",
@@ -17,6 +21,7 @@ TEST_F(CliAccountTest, RegisterVerifySignInAndChangeTheDetails) {
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   EXPECT_TRUE(run.out.contains(Text("FF020000001B")));
   EXPECT_TRUE(QFileInfo::exists(home_ + "/register.tmp"));
+  EXPECT_EQ(QFile::permissions(home_ + "/register.tmp") & kOthers, QFileDevice::Permissions());
 
   const QString code = server_->LatestMailCode("walker");
   ASSERT_FALSE(code.isEmpty());
@@ -44,6 +49,9 @@ TEST_F(CliAccountTest, RegisterVerifySignInAndChangeTheDetails) {
   EXPECT_EQ(details["first"].toString(), "Ada");
   EXPECT_EQ(details["email"].toString(), "ada@walker.example");
   EXPECT_EQ(details["city"].toString(), "Dover");
+  // The printed customer block holds the same personal details: owner-only too.
+  EXPECT_TRUE(QFileInfo::exists(home_ + "/info4print.tmp"));
+  EXPECT_EQ(QFile::permissions(home_ + "/info4print.tmp") & kOthers, QFileDevice::Permissions());
 
   // A required field emptied is refused before anything is sent; a change needs the password.
   run = Run({"account-update", "--state", ""}, "s3cret!\n");

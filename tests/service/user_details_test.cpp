@@ -80,6 +80,23 @@ TEST(UserDetailsTest, PrintFileHasEightLinesTheFifthTheEmail) {
   EXPECT_EQ(program.Read("info4print.tmp"), "One\nTwo lines\n");
 }
 
+TEST(UserDetailsTest, PrintFileIsReadableByItsOwnerOnly) {
+  test_support::TempProgramFolder program;
+  const QString path = program.File("info4print.tmp");
+  const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                          QFileDevice::ReadOther | QFileDevice::WriteOther;
+  ASSERT_TRUE(WritePrintFile({"Ada", "B."}));
+  EXPECT_EQ(QFile::permissions(path) & others, QFileDevice::Permissions());
+  EXPECT_TRUE(QFile::permissions(path) & QFileDevice::ReadOwner);
+
+  // A file left readable by others by an older version is narrowed when it is rewritten.
+  ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadGroup |
+                                              QFileDevice::ReadOther));
+  ASSERT_TRUE(WritePrintFile({"Ada"}));
+  EXPECT_EQ(QFile::permissions(path) & others, QFileDevice::Permissions());
+  EXPECT_EQ(program.Read("info4print.tmp"), "Ada\n");
+}
+
 TEST(UserDetailsTest, PrintFileIsInTheLanguageCodePage) {
   test_support::TempProgramFolder program;
   program.WriteDovalink(1, 0);  // Portuguese: code page 1252

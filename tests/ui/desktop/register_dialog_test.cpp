@@ -171,6 +171,11 @@ TEST_F(RegisterDialogTest, TheDraftSurvivesCancelWithoutPasswordsAndEndsWithVeri
             "newuser\nAda\n\nByron\nnew.user@example.com\n\n1 Analytical Row\nLondon\nLondon\n"
             "United Kingdom\nEC1\n");
   EXPECT_FALSE(draft.contains("secret99"));
+  // Names, address, e-mail and telephone: readable by their owner only.
+  EXPECT_EQ(QFile::permissions(program.File("register.tmp")) &
+                (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                 QFileDevice::WriteOther),
+            QFileDevice::Permissions());
 
   // Reopened: the values are back, the passwords and the telephone show their hints.
   {
