@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "config/config.h"
 #include "platform/private_file.h"
+#include "service/form_checks.h"
 #include "service/my_soap.h"
 #include "service/records.h"
 #include "service/requests.h"
@@ -136,36 +137,26 @@ int RunRegister(const QStringList& args) {
   if (auto done = ParseCommand(parser, args, text_keys::kCliRegisterHelp, 0, 0)) return *done;
 
   // The checks of the registration form, in its order; the first failure is the message.
-  const QString loginName = parser.value(login);
-  if (loginName.isEmpty()) return BadInput(Tx("FF0200000017"));
-  const QString password = ReadSecret(Tx(text_keys::kCliPasswordPrompt));
-  if (password.isEmpty()) return BadInput(Tx("FF0200000018"));
-  const QString again = ReadSecret(Tx(text_keys::kCliPasswordAgainPrompt));
-  if (again.isEmpty()) return BadInput(Tx("FF0200000019"));
-  if (parser.value(phone).isEmpty()) return BadInput(Tx("FF020000001A"));
-  if (parser.value(first).isEmpty() || parser.value(last).isEmpty() ||
-      parser.value(email).isEmpty() || parser.value(country).isEmpty()) {
-    return BadInput(Tx("FFFF02000000"));
-  }
-  if (loginName.size() > 100) return BadInput(Tx("FFFF02000004"));
-  if (again != password) return BadInput(Tx("FFFF02000003"));
-  if (password.size() < 6 || password.size() > 16) return BadInput(Tx("FFFF02000005"));
-  if (!parser.value(email).contains(u'@') || !parser.value(email).contains(u'.'))
-    return BadInput(Tx("FFFF02000001"));
-
+  // The passwords are asked for only when the login name is there, as the form reads them.
   RegistrationFields f;
-  f.loginName = loginName.trimmed();
-  f.password = password.trimmed();
-  f.firstName = parser.value(first).trimmed();
-  f.middleName = parser.value(middle).trimmed();
-  f.lastName = parser.value(last).trimmed();
-  f.email = parser.value(email).trimmed();
-  f.telephone = parser.value(phone).trimmed();
-  f.address = parser.value(address).trimmed();
-  f.country = parser.value(country).trimmed();
-  f.state = parser.value(state).trimmed();
-  f.city = parser.value(city).trimmed();
-  f.zip = parser.value(zip).trimmed();
+  f.loginName = parser.value(login);
+  if (IsBlank(f.loginName)) return BadInput(Tx("FF0200000017"));
+  f.password = ReadSecret(Tx(text_keys::kCliPasswordPrompt));
+  if (IsBlank(f.password)) return BadInput(Tx("FF0200000018"));
+  const QString again = ReadSecret(Tx(text_keys::kCliPasswordAgainPrompt));
+  f.firstName = parser.value(first);
+  f.middleName = parser.value(middle);
+  f.lastName = parser.value(last);
+  f.email = parser.value(email);
+  f.telephone = parser.value(phone);
+  f.address = parser.value(address);
+  f.country = parser.value(country);
+  f.state = parser.value(state);
+  f.city = parser.value(city);
+  f.zip = parser.value(zip);
+  if (const auto failure = CheckRegistration(f, again)) return BadInput(Tx(failure->key));
+  const QString loginName = f.loginName;
+  TrimRegistrationFields(f);
 
   CMySoap soap;
   soap.OEM_UserReg(ToUtf8(RegisterRequest(f)));
@@ -289,12 +280,7 @@ int RunAccountUpdate(const QStringList& args) {
   f.city = value(city, details.city());
   f.zip = value(zip, details.zip());
 
-  if (f.firstName.isEmpty() || f.lastName.isEmpty() || f.telephone.isEmpty() ||
-      f.country.isEmpty()) {
-    return BadInput(Tx("FFFF02000000"));
-  }
-  if (f.address.isEmpty()) return BadInput(Tx("FFFF05000001"));
-  if (f.state.isEmpty()) return BadInput(Tx("FFFF05000002"));
+  if (const auto key = CheckUserInfo(f)) return BadInput(Tx(*key));
   // The service checks the account's password with every change.
   f.password = ReadSecret(Tx(text_keys::kCliPasswordPrompt));
   if (f.password.isEmpty()) return BadInput(Tx("FFFF01000001"));

@@ -5,6 +5,7 @@
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "service/form_checks.h"
 #include "service/my_soap.h"
 #include "service/records.h"
 #include "service/requests.h"
@@ -51,10 +52,15 @@ int RunFeedback(const QStringList& args) {
 
   const bool listOnly = parser.isSet(listSoftware);
   if (!listOnly) {
-    for (const QCommandLineOption* edit : {&title, &version, &vin, &year, &engine, &problem}) {
-      if (parser.value(*edit).isEmpty()) return BadInput(Tx("FFFF06000000"));
-    }
-    if (parser.value(softwareOption).isEmpty()) return BadInput(Tx("FFFF06000000"));
+    ComplaintFields typed;
+    typed.title = parser.value(title);
+    typed.version = parser.value(version);
+    typed.vin = parser.value(vin);
+    typed.years = parser.value(year);
+    typed.engine = parser.value(engine);
+    typed.problem = parser.value(problem);
+    if (const auto key = CheckComplaintTexts(typed)) return BadInput(Tx(*key));
+    if (IsBlank(parser.value(softwareOption))) return BadInput(Tx("FFFF06000000"));
   }
 
   const std::optional<Session> session = RequireSession();

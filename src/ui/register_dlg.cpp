@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/private_file.h"
 #include "platform/shell.h"
+#include "service/form_checks.h"
 #include "service/my_soap.h"
 #include "service/requests.h"
 #include "text/language.h"
@@ -201,35 +202,32 @@ void CRegisterDlg::OnRegister() {
     ShowMessage(text);
     if (focus) Edit(*focus)->setFocus();
   };
-  if (typed(kLoginName).isEmpty()) return fail(Tx("FF0200000017"), kLoginName);
-  if (typed(kPassword).isEmpty()) return fail(Tx("FF0200000018"), kPassword);
-  if (typed(kPasswordAgain).isEmpty()) return fail(Tx("FF0200000019"), kPasswordAgain);
-  if (typed(kTelephone).isEmpty()) return fail(Tx("FF020000001A"), kTelephone);
-  if (typed(kFirstName).isEmpty() || typed(kLastName).isEmpty() || typed(kEmail).isEmpty() ||
-      typed(kCountry).isEmpty()) {
-    return fail(Tx("FFFF02000000"));
-  }
-  if (typed(kLoginName).size() > 100) return fail(Tx("FFFF02000004"));
-  if (typed(kPasswordAgain) != typed(kPassword)) return fail(Tx("FFFF02000003"));
-  const qsizetype passwordLength = typed(kPassword).size();
-  if (passwordLength < 6 || passwordLength > 16) return fail(Tx("FFFF02000005"));
-  const QString email = typed(kEmail);
-  if (!email.contains(u'@') || !email.contains(u'.')) return fail(Tx("FFFF02000001"));
-
-  const QString loginName = typed(kLoginName);
   RegistrationFields fields;
-  fields.loginName = loginName.trimmed();
-  fields.password = typed(kPassword).trimmed();
-  fields.firstName = typed(kFirstName).trimmed();
-  fields.middleName = typed(kMiddleName).trimmed();
-  fields.lastName = typed(kLastName).trimmed();
-  fields.email = email.trimmed();
-  fields.telephone = typed(kTelephone).trimmed();
-  fields.address = typed(kAddress).trimmed();
-  fields.city = typed(kCity).trimmed();
-  fields.country = typed(kCountry).trimmed();
-  fields.state = typed(kState).trimmed();
-  fields.zip = typed(kZip).trimmed();
+  fields.loginName = typed(kLoginName);
+  fields.password = typed(kPassword);
+  fields.firstName = typed(kFirstName);
+  fields.middleName = typed(kMiddleName);
+  fields.lastName = typed(kLastName);
+  fields.email = typed(kEmail);
+  fields.telephone = typed(kTelephone);
+  fields.address = typed(kAddress);
+  fields.city = typed(kCity);
+  fields.country = typed(kCountry);
+  fields.state = typed(kState);
+  fields.zip = typed(kZip);
+  if (const auto failure = CheckRegistration(fields, typed(kPasswordAgain))) {
+    std::optional<Field> focus;
+    switch (failure->field) {
+      case RegistrationField::kLoginName: focus = kLoginName; break;
+      case RegistrationField::kPassword: focus = kPassword; break;
+      case RegistrationField::kPasswordAgain: focus = kPasswordAgain; break;
+      case RegistrationField::kTelephone: focus = kTelephone; break;
+      case RegistrationField::kNone: break;
+    }
+    return fail(Tx(failure->key), focus);
+  }
+  const QString loginName = fields.loginName;
+  TrimRegistrationFields(fields);
 
   CMySoap soap;
   soap.OEM_UserReg(ToUtf8(RegisterRequest(fields)));

@@ -13,6 +13,35 @@ class CliAccountTest : public CliTest {};
 const QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                          QFileDevice::ReadOther | QFileDevice::WriteOther;
 
+TEST_F(CliAccountTest, RequiredFieldsOfBlanksAreRefusedBeforeAnythingIsSent) {
+  const QStringList complete = {"register", "--login", "blanks", "--first", "Ada", "--last",
+                                "Walker", "--email", "ada@blanks.example", "--phone", "+44 1",
+                                "--country", "UK"};
+  const struct {
+    const char* option;
+    const char* value;
+    QByteArray passwords;
+    const char* key;
+  } cases[] = {
+      {"--login", "   ", "s3cret!\ns3cret!\n", "FF0200000017"},
+      {"--phone", " ", "s3cret!\ns3cret!\n", "FF020000001A"},
+      {"--first", "\t ", "s3cret!\ns3cret!\n", "FFFF02000000"},
+      {"--country", "  ", "s3cret!\ns3cret!\n", "FFFF02000000"},
+      {"--last", "Walker", "      \n      \n", "FF0200000018"},
+  };
+  server_->ClearRequests();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    QStringList args = complete;
+    args[args.indexOf(c.option) + 1] = c.value;
+    const CliRun run = Run(args, c.passwords);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err.trimmed(), "torvane-cli: " + Text(c.key));
+  }
+  EXPECT_TRUE(server_->Requests("/webs").isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(home_ + "/register.tmp"));
+}
+
 TEST_F(CliAccountTest, RegisterVerifySignInAndChangeTheDetails) {
   CliRun run = Run({"register", "--login", "walker", "--first", "Ada", "--last", "Walker",
                     "--email", "ada@walker.example", "--phone", "+44 1", "--country", "UK",
@@ -59,6 +88,9 @@ TEST_F(CliAccountTest, RegisterVerifySignInAndChangeTheDetails) {
   EXPECT_EQ(run.err.trimmed(), "torvane-cli: " + Text("FFFF05000002"));
   run = Run({"account-update", "--city", "Deal"}, "wrong\n");
   EXPECT_EQ(run.exitCode, 5);
+  run = Run({"account-update", "--state", "   "}, "s3cret!\n");  // blanks are empty too
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err.trimmed(), "torvane-cli: " + Text("FFFF05000002"));
   run = Run({"account-update", "--city", "Deal \"East\""}, "s3cret!\n");
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   EXPECT_EQ(run.out.trimmed(), Text("FFFF05000000"));
@@ -170,6 +202,12 @@ TEST_F(CliAccountTest, ToolsFeedbackAndSelfUpdateCheck) {
   run = Run({"feedback", kDemoSerial, "--software", "FORD", "--title", "t", "--version", "1",
              "--vin", "WDB12345678901234", "--year", "2020", "--engine", "e", "--problem", "p"});
   EXPECT_EQ(run.exitCode, 2);
+  const qsizetype stored = server_->Feedback().size();
+  run = Run({"feedback", kDemoSerial, "--software", "benz", "--title", "  ", "--version", "1",
+             "--vin", "WDB12345678901234", "--year", "2020", "--engine", "e", "--problem", "p"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err.trimmed(), "torvane-cli: " + Text("FFFF06000000"));
+  EXPECT_EQ(server_->Feedback().size(), stored);  // nothing was sent
   run = Run({"feedback", kDemoSerial, "--software", "benz", "--title", "ABS", "--version", "V12.00",
              "--vin", "WDB12345678901234", "--year", "2020", "--engine", "M276",
              "--problem", "No \"bleed\" function"});

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "config/config.h"
+#include "service/form_checks.h"
 #include "service/my_soap.h"
 #include "service/records.h"
 #include "service/requests.h"
@@ -200,9 +201,8 @@ void CFeedbackDlg::Send() {
   f.years = year_->text();
   f.engine = engine_->text();
   f.problem = problem_->toPlainText();
-  if (f.title.isEmpty() || f.version.isEmpty() || f.vin.isEmpty() || f.years.isEmpty() ||
-      f.engine.isEmpty() || f.problem.isEmpty()) {
-    ShowMessage(Tx("FFFF06000000"));
+  if (const auto key = CheckComplaintTexts(f)) {
+    ShowMessage(Tx(*key));
     return;
   }
   if (product_->currentIndex() < 0 || serial_->currentIndex() < 0 ||

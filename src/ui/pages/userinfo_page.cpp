@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QShowEvent>
 
+#include "service/form_checks.h"
 #include "service/my_soap.h"
 #include "service/requests.h"
 #include "service/user_details.h"
@@ -172,17 +173,8 @@ void CUserinfoDlg::Save() {
   f.state = Field(kState)->text();
   f.city = Field(kCity)->text();
   f.zip = Field(kZip)->text();
-  if (f.firstName.isEmpty() || f.lastName.isEmpty() || f.telephone.isEmpty() ||
-      f.country.isEmpty()) {
-    ShowMessage(Tx("FFFF02000000"));
-    return;
-  }
-  if (f.address.isEmpty()) {
-    ShowMessage(Tx("FFFF05000001"));
-    return;
-  }
-  if (f.state.isEmpty()) {
-    ShowMessage(Tx("FFFF05000002"));
+  if (const auto key = CheckUserInfo(f)) {
+    ShowMessage(Tx(*key));
     return;
   }
   f.loginName = context_.accountName;

@@ -108,6 +108,32 @@ TEST_F(RegisterDialogTest, AFieldShowingItsHintCountsAsEmpty) {
   EXPECT_TRUE(ServiceOperations().isEmpty());
 }
 
+TEST_F(RegisterDialogTest, AFieldHoldingOnlyBlanksCountsAsEmpty) {
+  const struct {
+    std::map<F, QString> change;
+    const char* key;
+  } cases[] = {
+      {{{F::kLoginName, "   "}}, "FF0200000017"},
+      {{{F::kPassword, "      "}, {F::kPasswordAgain, "      "}}, "FF0200000018"},
+      {{{F::kPasswordAgain, " \t "}}, "FF0200000019"},
+      {{{F::kTelephone, "  "}}, "FF020000001A"},
+      {{{F::kFirstName, " "}}, "FFFF02000000"},
+      {{{F::kLastName, "\t"}}, "FFFF02000000"},
+      {{{F::kEmail, "   "}}, "FFFF02000000"},
+      {{{F::kCountry, "  "}}, "FFFF02000000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    CRegisterDlg dialog;
+    Fill(dialog, Complete());
+    Fill(dialog, c.change);
+    dialog.OnRegister();
+    EXPECT_EQ(boxes.Take(), QStringList{Tx(c.key)});
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+  }
+  EXPECT_TRUE(ServiceOperations().isEmpty());
+}
+
 TEST_F(RegisterDialogTest, SixteenCharactersAndAMatchingConfirmationAreAccepted) {
   CRegisterDlg dialog;
   auto values = Complete();

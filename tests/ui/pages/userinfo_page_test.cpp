@@ -77,16 +77,19 @@ TEST_F(UserinfoPageTest, SaveChecksComeInOrderAndSendNothing) {
       {"required fields before the address", {kAddress, kState, kCountry}, "FFFF02000000"},
   };
   ASSERT_TRUE(server_.ClearRequests());
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    std::map<int, QString> kept;
-    for (int field : c.emptied) {
-      kept[field] = Get(field);
-      Set(field, QString());
+  // A field holding only blanks is as empty as one holding nothing.
+  for (const QString& emptied : {QString(), QStringLiteral("   "), QStringLiteral(" \t ")}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.label) + " as \"" + emptied.toStdString() + "\"");
+      std::map<int, QString> kept;
+      for (int field : c.emptied) {
+        kept[field] = Get(field);
+        Set(field, emptied);
+      }
+      page_->Save();
+      EXPECT_EQ(boxes_.Take(), QStringList{Tx(c.message)});
+      for (const auto& [field, text] : kept) Set(field, text);
     }
-    page_->Save();
-    EXPECT_EQ(boxes_.Take(), QStringList{Tx(c.message)});
-    for (const auto& [field, text] : kept) Set(field, text);
   }
   EXPECT_EQ(CountRequests("UpdateUserInfo"), 0);
 }
