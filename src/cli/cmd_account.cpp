@@ -288,6 +288,7 @@ int RunAccountUpdate(const QStringList& args) {
   CMySoap soap;
   soap.UpdateUserInfo(ToUtf8(UpdateUserInfoRequest(f)));
   if (soap.msgCode != 1) return ReportServiceFailure(soap);
+  WritePrintFile(PrintFileLines(f, details.email()));
   PrintLine(Tx("FFFF05000000"));
   return kExitOk;
 }

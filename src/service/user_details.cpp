@@ -62,6 +62,11 @@ QStringList PrintFileLines(const UserDetails& details) {
   return lines;
 }
 
+QStringList PrintFileLines(const UserInfoFields& saved, const QString& email) {
+  return {saved.firstName, saved.middleName, saved.lastName, saved.address,
+          email,           saved.city,       saved.zip,      saved.telephone};
+}
+
 bool WritePrintFile(const QStringList& lines) {
   QByteArray bytes;
   for (QString line : lines) {

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "service/requests.h"
+
 // The reply's members in the order the service sends them.
 inline constexpr const char* kUserDetailKeys[] = {
     "first", "middle",  "last", "address", "email",     "address_two", "country",
@@ -42,6 +44,9 @@ inline constexpr int kPrintFileLines = 8;
 // The eight lines: first name, middle name, last name, address, e-mail, city, zip, telephone;
 // fewer when the reply stopped early (only values that were read are written).
 QStringList PrintFileLines(const UserDetails& details);
+// The same eight lines for details the user has just saved (the e-mail is never sent, so it
+// comes from what the page shows).
+QStringList PrintFileLines(const UserInfoFields& saved, const QString& email);
 // Writes the lines (truncating the file, owner-only), each ended by a line break, in the
 // language code page. Line breaks inside a value are written as blanks so that the line count holds.
 bool WritePrintFile(const QStringList& lines);

@@ -94,6 +94,13 @@ TEST_F(CliAccountTest, RegisterVerifySignInAndChangeTheDetails) {
   run = Run({"account-update", "--city", "Deal \"East\""}, "s3cret!\n");
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   EXPECT_EQ(run.out.trimmed(), Text("FFFF05000000"));
+  // The printed customer block follows the change at once.
+  QFile printed(home_ + "/info4print.tmp");
+  ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = printed.readAll().split('\n');
+  ASSERT_EQ(lines.size(), 9);
+  EXPECT_EQ(lines[4], "ada@walker.example");
+  EXPECT_EQ(lines[5], "Deal \"East\"");
   details = Json(Run({"account", "--json"})).object();
   EXPECT_EQ(details["city"].toString(), "Deal \"East\"");
   EXPECT_EQ(details["first"].toString(), "Ada");

@@ -187,6 +187,8 @@ void CUserinfoDlg::Save() {
   } else if (soap.msgCode == 0) {
     ShowMessage(soap.GetMessage());
   } else if (soap.msgCode == 1) {
+    // The printed customer block shows what the account now holds.
+    WritePrintFile(PrintFileLines(f, Field(kEmail)->text()));
     ShowMessage(Tx("FFFF05000000"), platform::MB_OK | platform::MB_ICONINFORMATION);
   }
 }

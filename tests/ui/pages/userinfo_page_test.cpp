@@ -114,6 +114,13 @@ TEST_F(UserinfoPageTest, SavingWithoutTheOptionalFieldsStoresTheDetails) {
   EXPECT_TRUE(boxes_.Shown()[0].flags & platform::MB_ICONINFORMATION);
   boxes_.Take();
 
+  // The printed customer block shows the saved details at once, not those of the last fill.
+  const auto saved = ReadPrintFile();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(*saved, QStringList({"Dana", "", "Morgan-Smith",
+                                 QString::fromUtf8("Flat \"B\", 2\\3 Rue Émile"),
+                                 "demo@example.com", "", "", "+1 555 0199"}));
+
   // The request as sent: the password in clear, the empty members, the three flags.
   const QJsonArray requests = server_.Requests(QStringLiteral("/webs/"));
   ASSERT_EQ(requests.size(), 1);
@@ -143,11 +150,14 @@ TEST_F(UserinfoPageTest, ServiceRefusalAndSilenceAreShown) {
   page_->Fill();
   boxes_.Take();
   context_.accountPassword = "wrong";
+  const QByteArray printed = program_.Read("info4print.tmp");
+  Set(kLast, "Refused");
   page_->Save();
   const QStringList refused = boxes_.Take();
   ASSERT_EQ(refused.size(), 1);
   EXPECT_NE(refused[0], Tx("FFFF05000000"));
   EXPECT_FALSE(refused[0].isEmpty());
+  EXPECT_EQ(program_.Read("info4print.tmp"), printed);  // nothing was saved
 
   const QString shown = Get(kFirst);
   server_.Stop();
