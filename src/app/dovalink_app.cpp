@@ -36,9 +36,16 @@ bool CDovalinkApp::InitInstance() {
   CreateUiFonts(Language());
   platform::SetMessageBoxes(&messageBoxes_);
 
+  // torvane-updater could not swap the version it was given: the old one runs, and says so.
+  const QString failedUpdate = TakeClientUpdateFailure();
+  if (!failedUpdate.isEmpty()) {
+    platform::MessageBoxes().Show(failedUpdate, SelfUpdateToolName(),
+                                  platform::MB_OK | platform::MB_ICONWARNING);
+  }
+
   const bool selfUpdateStarted = CheckForSelfUpdate([](const QString& address) {
     CAutoUpdateDlg download(address);
-    RunModal(download);
+    return RunModal(download) == QDialog::Accepted;
   });
   if (!selfUpdateStarted) RunLoginThenMain();
   return false;

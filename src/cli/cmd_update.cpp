@@ -473,6 +473,8 @@ int RunUpdate(const QStringList& args) {
   else if (anyDownloadFailed || result.end == RunEnd::kUnreachable || result.end == RunEnd::kFileError)
     code = kExitDownloadFailed;
   const bool clientUpdated = result.handedOver;
+  // A client update nobody took over is not a success.
+  if (code == kExitOk && !result.handOverFailure.isEmpty()) code = kExitFailure;
 
   if (json) {
     PrintJson(QJsonObject{{QStringLiteral("status"), finalStatus},

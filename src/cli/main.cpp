@@ -11,6 +11,7 @@
 #include "platform/drives.h"
 #include "text/text_keys.h"
 #include "text/text_library.h"
+#include "version/client_version.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
   cli::SeparateOutput();
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("torvane-cli"));
-  QCoreApplication::setApplicationVersion(QStringLiteral(TORVANE_VERSION_TEXT));
+  QCoreApplication::setApplicationVersion(QString::fromLatin1(ClientVersionText()));
 
   QCommandLineParser parser;
   // Options after the command belong to the command.
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
 
   // Texts come from the program folder's library, so the help is built after start-up.
   if (parser.isSet(versionOption)) {
-    cli::PrintLine(QStringLiteral("torvane-cli " TORVANE_VERSION_TEXT));
+    cli::PrintLine(QStringLiteral("torvane-cli ") + QString::fromLatin1(ClientVersionText()));
     return cli::kExitOk;
   }
   // Without the library every message and the help would be empty lines: say so in English.

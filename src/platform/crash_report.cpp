@@ -16,6 +16,7 @@
 
 #include "platform/paths.h"
 #include "platform/program_folder.h"
+#include "version/client_version.h"
 
 namespace platform {
 namespace {
@@ -66,7 +67,9 @@ const char* SignalName(int signal) {
 extern "C" void OnFatalSignal(int signal, siginfo_t* info, void*) {
   const int fd = ::open(g_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd >= 0) {
-    WriteText(fd, "Torvane " TORVANE_VERSION_TEXT " crash report\n");
+    WriteText(fd, "Torvane ");
+    WriteText(fd, ClientVersionText());
+    WriteText(fd, " crash report\n");
     WriteText(fd, "signal: ");
     WriteNumber(fd, static_cast<unsigned>(signal), 10);
     WriteText(fd, " (");

@@ -229,6 +229,10 @@ inline constexpr char kCliSelfUpdateHelp[] = "FFEE09000091";
 inline constexpr char kCliCardOfAnotherTool[] = "FFEE09000092";  // %1 drive, %2 card's tool, %3 tool
 
 // --- 0A self-update ---
-inline constexpr char kSelfUpdateInstallerFailed[] = "FFEE0A000001";
+inline constexpr char kSelfUpdateInstallerFailed[] = "FFEE0A000001";  // %s: the file
+inline constexpr char kSelfUpdateNotForThisSystem[] = "FFEE0A000011";  // %s: the file
+inline constexpr char kSelfUpdatePackaged[] = "FFEE0A000013";          // %s: the version
+inline constexpr char kSelfUpdateNotInPlace[] = "FFEE0A000014";        // %s version, %s archive
+inline constexpr char kSelfUpdateNotApplied[] = "FFEE0A000015";        // %s version, %s reason
 
 }  // namespace text_keys

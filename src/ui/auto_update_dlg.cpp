@@ -6,12 +6,10 @@
 
 #include "config/config.h"
 #include "platform/shell.h"
-#include "text/text_keys.h"
 #include "text/text_library.h"
 #include "ui/controls/static_ex.h"
 #include "ui/fonts.h"
-
-QString InstallerParameters() { return QStringLiteral("\"%1\"").arg(ProgramFolder()); }
+#include "update/self_update.h"
 
 CAutoUpdateDlg::CAutoUpdateDlg(const QString& address, QWidget* parent)
     : CSkinDialog(parent, QSize(300, 150), false), address_(address), internet_(address) {
@@ -57,10 +55,10 @@ void CAutoUpdateDlg::HandleStatus(int code, const QString& text) {
     busy_ = false;
   } else if (code == CInternet::kStatusComplete) {
     busy_ = false;
-    if (!platform::ShellExecute(QStringLiteral("open"), QStringLiteral("Installer.exe"),
-                                InstallerParameters(), QString(), platform::SW_HIDE)) {
-      // Saying so beats closing as if the update were under way.
-      status_->setText(Tx(text_keys::kSelfUpdateInstallerFailed));
+    const HandOver handOver = StartDownloadedInstaller(internet_.LocalPath());
+    if (handOver.result != HandOverResult::Started) {
+      // Saying so beats closing as if the update were under way; the client goes on.
+      status_->setText(handOver.message);
       return;
     }
     accept();

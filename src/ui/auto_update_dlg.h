@@ -40,6 +40,3 @@ class CAutoUpdateDlg : public CSkinDialog, public IInternetUpgrade {
   std::atomic<bool> busy_{true};
   std::thread worker_;
 };
-
-// What the installer gets as its parameter text: the program folder, quoted as one argument.
-QString InstallerParameters();

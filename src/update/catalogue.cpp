@@ -8,13 +8,15 @@
 #include "text/text_library.h"
 #include "update/update_list.h"
 #include "update/update_page.h"
+#include "update/self_update.h"
 #include "update/version_number.h"
+#include "version/client_version.h"
 
 namespace {
 
 const QString kCaption = QStringLiteral("Torvane");
 const QString kOsSoftware = QStringLiteral("OS-SOFTWARE");
-const QString kClientVersion = QStringLiteral(TORVANE_VERSION_TEXT);
+const QString kClientVersion = QString::fromLatin1(ClientVersionText());
 
 QString AfterLastBackslash(const QString& path) {
   const qsizetype cut = path.lastIndexOf(u'\\');
@@ -141,6 +143,11 @@ void Catalogue::ProcessItems(const std::vector<UpgradeItem>& items) {
 
     if (entry.software.contains(u"UPDATETOOLS")) {
       if (VersionNumber(entry.version) <= clientVersion) continue;
+      if (RouteClientArchives() == ClientArchiveRoute::PackageManager) {
+        // The package manager updates an installed copy; offering the archive would loop.
+        NoticeClientUpdateForPackage(entry.version);
+        break;
+      }
       clientUpdateListed_ = true;
       entry.folder.clear();
       entries_.push_back(entry);

@@ -64,6 +64,7 @@ QString DownloadingStatusText(int k, int n) {
 QString DownloadsDoneStatusText() { return Tx("FFFF04000008"); }
 
 QString RunEndText(const RunResult& result) {
+  if (!result.handOverFailure.isEmpty()) return result.handOverFailure;
   switch (result.end) {
     case RunEnd::kStopped:
       return Tx("FFFF04000005");

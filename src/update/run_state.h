@@ -64,6 +64,7 @@ struct RunResult {
   bool serialFromFile = false;   // the serial came from SN.txt
   bool clientUpdate = false;     // the run fetched this client's own update
   bool handedOver = false;       // ... and the updater program was started with it
+  QString handOverFailure;       // ... or why it was not: the run's final text
   bool softwareChanged = false;  // the service took a change of the tool's software
   std::vector<RunRowReport> rows;  // the ticked rows, in list order
 

@@ -7,7 +7,6 @@
 #include "config/config.h"
 #include "log/log.h"
 #include "platform/paths.h"
-#include "platform/shell.h"
 #include "text/language.h"
 #include "text/text_library.h"
 #include "update/archive_sizes.h"
@@ -16,6 +15,7 @@
 #include "update/install.h"
 #include "update/make_aliases.h"
 #include "update/run_flags.h"
+#include "update/self_update.h"
 #include "card/undo_flag.h"
 #include "update/run_view.h"
 #include "update/update_list.h"
@@ -245,9 +245,11 @@ void UpdateJob::UpdateJobThread() {
 }
 
 void UpdateJob::HandOverClientUpdate(RunResult& result) {
-  result.handedOver = platform::ShellExecute(QStringLiteral("open"), QStringLiteral("Assit.exe"),
-                                             QStringLiteral("KS_helpwith ") + clientArchive_,
-                                             QString(), platform::SW_HIDE);
+  const HandOver handOver =
+      HandOverClientArchive(clientArchive_, VersionFromArchiveNames({clientArchive_}));
+  result.handedOver = handOver.result == HandOverResult::Started;
+  // Nothing takes over: the run ends saying why, not that all went well.
+  if (!result.handedOver) result.handOverFailure = handOver.message;
 }
 
 void UpdateJob::DownloadRelated(int row, const QString& cardFolder) {

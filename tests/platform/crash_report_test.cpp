@@ -9,6 +9,7 @@
 #include "config/config.h"
 #include "platform/crash_report.h"
 #include "support/program_folder.h"
+#include "version/client_version.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST_P(CrashReportDeathTest, WritesTheReportAndEndsWithTheSignal) {
   QFile file(report);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray text = file.readAll();
-  EXPECT_TRUE(text.startsWith("Torvane " TORVANE_VERSION_TEXT " crash report\n")) << text.left(200).toStdString();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Torvane %1 crash report\n").arg(ClientVersionText()))) << text.left(200).toStdString();
   EXPECT_TRUE(text.contains("signal: " + QByteArray::number(signal))) << text.left(200).toStdString();
   EXPECT_TRUE(text.contains("stack:\n"));
   EXPECT_FALSE(text.contains("ooo")) << text.left(200).toStdString();

@@ -11,14 +11,17 @@ TEST_F(JobTest, AClientUpdateIsHandedToTheUpdaterAndClosesTheWindow) {
            {"UPDATETOOLS", "V9.00", "EN", "UPDATETOOLS", tools}});
   ASSERT_EQ(list.RowCount(), 2);
   ASSERT_EQ(list.ItemText(1, kColumnName), "UPDATETOOLS");
+  // A versioned portable copy: torvane-updater can switch its version.
+  ASSERT_TRUE(QDir().mkpath(program.File("versions/V8.72")));
+  ASSERT_TRUE(QFile::link("versions/V8.72", program.File("current")));
 
   RunJob();
 
   const auto calls = shell.Calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].verb, "open");
-  EXPECT_EQ(calls[0].file, "Assit.exe");
-  EXPECT_EQ(calls[0].parameters, "KS_helpwith Update\\" + tools);
+  EXPECT_EQ(calls[0].file, "torvane-updater");
+  EXPECT_EQ(calls[0].parameters, "KS_helpwith \"Update\\" + tools + "\"");
   EXPECT_EQ(calls[0].directory, "");
   EXPECT_EQ(calls[0].show, platform::SW_HIDE);
   EXPECT_TRUE(QFile::exists(program.File("Update/" + tools)));
@@ -36,6 +39,34 @@ TEST_F(JobTest, AClientUpdateIsHandedToTheUpdaterAndClosesTheWindow) {
   for (const auto& n : page.Notices()) EXPECT_FALSE(n.name.contains("UPDATETOOLS"));
   ASSERT_EQ(list.RowCount(), 1);
   EXPECT_EQ(list.ItemText(0, kColumnStatus), Tx("FF0400000017"));
+}
+
+TEST_F(JobTest, AClientUpdateNobodyCanApplyKeepsTheWindowAndSaysWhy) {
+  card.Os("V3.5");
+  const QString tools = Archive("UPDATETOOLS", "Torvane", "9.00", 5);
+  Refresh({{"UPDATETOOLS", "V9.00", "EN", "UPDATETOOLS", tools}});
+  ASSERT_EQ(list.RowCount(), 1);
+  // The versioned layout is there, but the updater cannot be started.
+  ASSERT_TRUE(QDir().mkpath(program.File("versions/V8.72")));
+  ASSERT_TRUE(QFile::link("versions/V8.72", program.File("current")));
+  shell.SetAnswers({false});
+
+  RunJob();
+
+  ASSERT_EQ(shell.Calls().size(), 1u);
+  const auto events = page.Events();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "close-main-window"), 0);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "start-caption"), 1);
+  EXPECT_EQ(page.Status(), Tx("FFEE0A000001").replace("%s", "torvane-updater"));
+  EXPECT_NE(page.Status(), Tx("FFFF04000004"));
+
+  // A plain copy is not handed over at all.
+  QFile::remove(program.File("current"));
+  shell.ClearCalls();
+  Refresh({{"UPDATETOOLS", "V9.00", "EN", "UPDATETOOLS", tools}});
+  RunJob();
+  EXPECT_TRUE(shell.Calls().empty());
+  EXPECT_TRUE(page.Status().contains("V9.00")) << page.Status().toStdString();
 }
 
 TEST_F(JobTest, VerificationReinstallsTheOperatingSoftwareBelowTheChosenVersion) {

@@ -11,6 +11,10 @@
 #include "text/text_library.h"
 #include "update/self_update.h"
 #include "support/recording_boxes.h"
+#include "support/recording_shell.h"
+#include "config/config.h"
+#include "config/program_location.h"
+#include "support/zip_builder.h"
 
 namespace {
 
@@ -76,13 +80,17 @@ class SelfUpdateCheckTest : public ::testing::Test {
   // Runs the check; the address handed to the download dialog, if it was shown.
   std::pair<bool, QStringList> Check() {
     QStringList shown;
-    const bool ends = CheckForSelfUpdate([&](const QString& address) { shown << address; });
+    const bool ends = CheckForSelfUpdate([&](const QString& address) {
+      shown << address;
+      return started;
+    });
     return {ends, shown};
   }
 
   test_support::TempProgramFolder program;
   test_support::DevserverProcess server;
   RecordingBoxes boxes;
+  bool started = true;  // what the download dialog reports
 };
 
 TEST_F(SelfUpdateCheckTest, TheSameVersionGoesOnToTheLogin) {
@@ -106,6 +114,14 @@ TEST_F(SelfUpdateCheckTest, ANewerVersionOpensTheDownloadAndEndsTheProgram) {
   }
 }
 
+TEST_F(SelfUpdateCheckTest, AnInstallerThatDidNotStartGoesOnToTheLogin) {
+  ASSERT_TRUE(server.SetClientRelease("V9.0"));
+  started = false;
+  const auto [ends, shown] = Check();
+  EXPECT_EQ(shown.size(), 1);
+  EXPECT_FALSE(ends);
+}
+
 TEST_F(SelfUpdateCheckTest, AnOlderVersionOrAServiceErrorGoesOnSilently) {
   ASSERT_TRUE(server.SetClientRelease("V8.5"));
   EXPECT_FALSE(Check().first);
@@ -122,6 +138,129 @@ TEST_F(SelfUpdateCheckTest, AnUnreachableServiceIsReportedAndTheLoginFollows) {
   EXPECT_FALSE(ends);
   EXPECT_TRUE(shown.isEmpty());
   EXPECT_EQ(boxes.Texts(), QStringList{Tx("FFFF04000003")});
+}
+
+// What a downloaded update is, from its first bytes.
+class HandOverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QDir().mkpath(program.File("language"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TORVANE_PROGRAM_DIR "/language/en_text.cbf"),
+                            program.File("language/en_text.cbf")));
+    ResetTextLibraryForTests();
+  }
+  QByteArray OwnProgram() const { return test_zip::ReadFile("/proc/self/exe").left(4096); }
+
+  test_support::TempProgramFolder program;
+  RecordingBoxes boxes;
+};
+
+TEST_F(HandOverTest, ThePayloadIsJudgedByItsBytes) {
+  QByteArray otherMachine = OwnProgram();
+  otherMachine[18] = static_cast<char>(otherMachine[18] ^ 0x7f);
+  QByteArray object = OwnProgram();
+  object[16] = 1;  // a relocatable object, not a program
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    UpdatePayload expected;
+  } cases[] = {
+      {"program", OwnProgram(), UpdatePayload::Program},
+      {"other-machine", otherMachine, UpdatePayload::Foreign},
+      {"object.o", object, UpdatePayload::Foreign},
+      {"install.sh", "#!/bin/sh\nexit 0\n", UpdatePayload::Script},
+      {"env.sh", "#! /usr/bin/env sh\nexit 0\n", UpdatePayload::Script},
+      {"missing.sh", "#!/no/such/shell\n", UpdatePayload::Foreign},
+      {"torvane.deb", "!<arch>\ndebian-binary   1700000000  0     0     100644  4         `\n2.0\n",
+       UpdatePayload::DebianPackage},
+      {"Installer.exe", "MZ\x90\x00\x03 windows program", UpdatePayload::Foreign},
+      {"notes.txt", "Just text.\n", UpdatePayload::Foreign},
+      {"empty", "", UpdatePayload::Foreign},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    program.Write(c.name, c.bytes);
+    EXPECT_EQ(ClassifyUpdatePayload(program.File(c.name)), c.expected);
+  }
+}
+
+TEST_F(HandOverTest, AnInstallerIsMadeExecutableAndStartedWithTheProgramFolder) {
+  test_support::RecordingShell shell;
+  program.Write("torvane-install.sh", "#!/bin/sh\nexit 0\n");
+  const HandOver handOver = StartDownloadedInstaller("torvane-install.sh");
+  EXPECT_EQ(handOver.result, HandOverResult::Started);
+  EXPECT_TRUE(QFileInfo(program.File("torvane-install.sh")).isExecutable());
+  ASSERT_EQ(shell.Calls().size(), 1u);
+  EXPECT_EQ(shell.Calls()[0].file, "torvane-install.sh");
+  EXPECT_EQ(shell.Calls()[0].parameters, "\"" + program.Path() + "\"");
+  EXPECT_EQ(shell.Calls()[0].show, platform::SW_HIDE);
+
+  program.Write("torvane_9.00_amd64.deb", "!<arch>\ndebian-binary   ");
+  EXPECT_EQ(StartDownloadedInstaller("torvane_9.00_amd64.deb").result, HandOverResult::Started);
+  ASSERT_EQ(shell.Calls().size(), 2u);
+  EXPECT_EQ(shell.Calls()[1].file, "torvane_9.00_amd64.deb");
+  EXPECT_TRUE(shell.Calls()[1].parameters.isEmpty());
+}
+
+TEST_F(HandOverTest, AnUpdateForAnotherSystemStartsNothing) {
+  test_support::RecordingShell shell;
+  program.Write("Installer.exe", "MZ\x90\x00 windows program");
+  const HandOver handOver = StartDownloadedInstaller("Installer.exe");
+  EXPECT_EQ(handOver.result, HandOverResult::NotForThisSystem);
+  EXPECT_EQ(handOver.message, Tx("FFEE0A000011").replace("%s", "Installer.exe"));
+  EXPECT_TRUE(shell.Calls().empty());
+  EXPECT_FALSE(QFileInfo(program.File("Installer.exe")).isExecutable());
+}
+
+TEST_F(HandOverTest, AStartThatFailsIsNeverReportedAsStarted) {
+  // The system's own shell: a program whose header is right but whose body is cut off.
+  program.Write("torvane-install", OwnProgram().left(64));
+  const HandOver cut = StartDownloadedInstaller("torvane-install");
+  EXPECT_EQ(cut.result, HandOverResult::StartFailed);
+  EXPECT_EQ(cut.message, Tx("FFEE0A000001").replace("%s", "torvane-install"));
+
+  test_support::RecordingShell shell;
+  shell.SetAnswers({false});
+  program.Write("install.sh", "#!/bin/sh\nexit 0\n");
+  EXPECT_EQ(StartDownloadedInstaller("install.sh").result, HandOverResult::StartFailed);
+}
+
+TEST_F(HandOverTest, TheClientArchiveGoesToTheUpdaterOnlyInAVersionedCopy) {
+  const QString archive = "Update\\UPDATETOOLS_V9.00_20250101_EN.zip";
+  {
+    test_support::RecordingShell shell;
+    const HandOver plain = HandOverClientArchive(archive, "V9.00");
+    EXPECT_EQ(plain.result, HandOverResult::NotInPlace);
+    EXPECT_TRUE(plain.message.contains("V9.00")) << plain.message.toStdString();
+    EXPECT_TRUE(shell.Calls().empty());
+  }
+
+  QDir().mkpath(program.File("versions/V8.72"));
+  ASSERT_TRUE(QFile::link("versions/V8.72", program.File("current")));
+  {
+    test_support::RecordingShell shell;
+    EXPECT_EQ(HandOverClientArchive(archive, "V9.00").result, HandOverResult::Started);
+    ASSERT_EQ(shell.Calls().size(), 1u);
+    EXPECT_EQ(shell.Calls()[0].file, "torvane-updater");
+    EXPECT_EQ(shell.Calls()[0].parameters, "KS_helpwith \"" + archive + "\"");
+    EXPECT_EQ(shell.Calls()[0].show, platform::SW_HIDE);
+  }
+  // The system's shell, without an updater in the folder: a failure, not a success.
+  const HandOver missing = HandOverClientArchive(archive, "V9.00");
+  EXPECT_EQ(missing.result, HandOverResult::StartFailed);
+  EXPECT_EQ(missing.message, Tx("FFEE0A000001").replace("%s", "torvane-updater"));
+}
+
+TEST_F(HandOverTest, AnInstalledCopyLeavesItsUpdateToThePackageManager) {
+  const ProgramLocation before = CurrentLocation();
+  SetCurrentLocation({ProgramFolder(), "/usr/share/torvane", true, false});
+  test_support::RecordingShell shell;
+  EXPECT_EQ(RouteClientArchives(), ClientArchiveRoute::PackageManager);
+  const HandOver handOver = HandOverClientArchive("Update\\UPDATETOOLS_V9.00_1_EN.zip", "V9.00");
+  EXPECT_EQ(handOver.result, HandOverResult::NotInPlace);
+  EXPECT_EQ(handOver.message, Tx("FFEE0A000013").replace("%s", "V9.00"));
+  EXPECT_TRUE(shell.Calls().empty());
+  SetCurrentLocation(before);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "client_release.h"
 #include "faults.h"
 #include "seed.h"
 #include "server.h"
@@ -54,8 +55,13 @@ int main(int argc, char** argv) {
   const QCommandLineOption tlsOption(
       "tls", "Serve every address over TLS with a self-signed certificate for loopback, made "
              "once in DIR/tls/ and printed as ca= (the CA file a client names).");
-  parser.addOptions(
-      {dataOption, hostOption, portOption, resetOption, seedOnlyOption, faultOption, tlsOption});
+  const QCommandLineOption clientOption(
+      "client-release",
+      "Offer the client in DIR (a version folder such as build/release/next/V8.73) as the "
+      "client's own update: archive, installer and AutoUpdate reply.",
+      "DIR");
+  parser.addOptions({dataOption, hostOption, portOption, resetOption, seedOnlyOption, faultOption,
+                     tlsOption, clientOption});
   parser.process(app);
 
   bool portOk = false;
@@ -84,6 +90,11 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(data.root);
     devserver::Store store(data.database);
     devserver::SeedData(data, store);
+    if (parser.isSet(clientOption)) {
+      const std::string version =
+          devserver::OfferClientRelease(data, store, parser.value(clientOption).toStdString());
+      std::cout << "client=" << version << "\n";
+    }
     if (parser.isSet(seedOnlyOption)) {
       std::cout << "data=" << data.root.string() << "\n" << std::flush;
       return 0;

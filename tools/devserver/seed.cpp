@@ -100,7 +100,10 @@ void SeedArchives(const DataFolder& data) {
   }
   const auto installer = data.download / "Installer.exe";
   if (!std::filesystem::exists(installer)) {
-    WriteFile(installer, "Stand-in for the client's installer, served by torvane-devserver.\n");
+    // A script the client may run: it takes the program folder and changes nothing.
+    WriteFile(installer,
+              "#!/bin/sh\n# Stand-in for the client's installer, served by torvane-devserver.\n"
+              "exit 0\n");
   }
 }
 

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "support/fake_clock.h"
+#include "support/zip_builder.h"
 #include "ui/auto_update_dlg.h"
 #include "ui/controls/clr_button.h"
 #include "ui/controls/static_ex.h"
@@ -74,7 +75,18 @@ TEST_F(AutoUpdateDialogTest, AnInstallerThatCannotBeStartedIsReported) {
   dialog.StartDownload();
   ASSERT_TRUE(WaitUntil([&] { return !dialog.IsBusy(); }));
   QCoreApplication::processEvents();
-  EXPECT_EQ(dialog.StatusText(), Tx("FFEE0A000001"));
+  EXPECT_EQ(dialog.StatusText(), Tx("FFEE0A000001").replace("%s", "Installer.exe"));
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(AutoUpdateDialogTest, AnInstallerForAnotherSystemIsNotStartedAndTheClientGoesOn) {
+  ASSERT_TRUE(test_zip::WriteFile(server.DownloadFolder() + "/Setup.exe", "MZ\x90\x00 windows"));
+  CAutoUpdateDlg dialog(server.DownloadLink() + "Setup.exe");
+  dialog.StartDownload();
+  ASSERT_TRUE(WaitUntil([&] { return !dialog.IsBusy(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dialog.StatusText(), Tx("FFEE0A000011").replace("%s", "Setup.exe"));
+  EXPECT_TRUE(shell.Calls().empty());
   EXPECT_NE(dialog.result(), QDialog::Accepted);
 }
 

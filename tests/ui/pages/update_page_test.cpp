@@ -337,6 +337,9 @@ TEST_F(UpdatePageTest, NewerClientIsHandedToTheUpdaterAndTheWindowCloses) {
                                        {"release", "2025-01-01"},
                                        {"model", "MX808"}}),
             0);
+  // A versioned portable copy, whose version torvane-updater can switch.
+  ASSERT_TRUE(QDir().mkpath(program_.File("versions/V8.72")));
+  ASSERT_TRUE(QFile::link("versions/V8.72", program_.File("current")));
   OpenHost();
   ASSERT_GE(RowOf("UPDATETOOLS"), 0) << RowNames().join(',').toStdString();
   TickOnly({"UPDATETOOLS"});
@@ -349,8 +352,8 @@ TEST_F(UpdatePageTest, NewerClientIsHandedToTheUpdaterAndTheWindowCloses) {
   const auto calls = shell_.Calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].verb, "open");
-  EXPECT_EQ(calls[0].file, "Assit.exe");
-  EXPECT_EQ(calls[0].parameters, "KS_helpwith Update\\UPDATETOOLS_V9.00_20250101_EN.zip");
+  EXPECT_EQ(calls[0].file, "torvane-updater");
+  EXPECT_EQ(calls[0].parameters, "KS_helpwith \"Update\\UPDATETOOLS_V9.00_20250101_EN.zip\"");
   EXPECT_TRUE(calls[0].directory.isEmpty());
   EXPECT_EQ(calls[0].show, platform::SW_HIDE);
   EXPECT_EQ(UpdateInProgress.load(), 0);

@@ -1,0 +1,3 @@
+#include "version/client_version.h"
+
+const char* ClientVersionText() { return TORVANE_VERSION_TEXT; }
