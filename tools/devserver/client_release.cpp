@@ -45,7 +45,9 @@ std::string Installer(const std::string& version, const std::string& archive) {
 
 std::string OfferClientRelease(const DataFolder& data, Store& store,
                                const std::filesystem::path& folder) {
-  const std::string version = std::filesystem::absolute(folder).lexically_normal().filename();
+  std::filesystem::path normal = std::filesystem::absolute(folder).lexically_normal();
+  if (normal.filename().empty()) normal = normal.parent_path();  // "…/V8.73/"
+  const std::string version = normal.filename();
   if (!std::filesystem::is_regular_file(folder / "torvane-cli") || version.empty() ||
       version[0] != 'V') {
     throw std::runtime_error("no client release in " + folder.string());
