@@ -27,6 +27,8 @@ constexpr std::chrono::milliseconds kAttemptWait{1000};
 // ERROR_HTTP_HEADER_NOT_FOUND, the number the Windows HTTP library gives for a missing header;
 // kept so download logs read as they did on Windows.
 constexpr int kErrorHttpHeaderNotFound = 12150;
+// Recorded for an archive whose compressed transfer has not finished yet.
+constexpr qint64 kUnfinished = -1;
 
 std::mutex g_fetchedMutex;
 QStringList g_fetched;
@@ -88,7 +90,9 @@ class ArchiveTransfer {
       bool complete = false;
       if (const int failed = PrepareAttempt(complete)) return Abandon(failed);
       if (complete) return Abandon(kDownloadDone);
-      RecordArchiveSize(localPath_, fullSize_);
+      // A compressed answer's length is not the file's size: until the file is whole, nothing
+      // that could match it is on record.
+      RecordArchiveSize(localPath_, encoded_ ? kUnfinished : fullSize_);
 
       const Ending ending = ReadBody();
       const qint64 added = attemptBytes_;
@@ -100,8 +104,13 @@ class ArchiveTransfer {
         case Ending::kWriteFailed: return kDownloadFileError;
         case Ending::kSlow: continue;  // reconnect and resume, without limit
         case Ending::kEnded:
-          // An encoded body is checked by the transfer against its length as sent.
-          if (encoded_ || present_ == fullSize_) return kDownloadDone;
+          // An encoded body is checked by the transfer against its length as sent; what is
+          // recorded is the size that reached the file, which the next run compares.
+          if (encoded_) {
+            RecordArchiveSize(localPath_, present_);
+            return kDownloadDone;
+          }
+          if (present_ == fullSize_) return kDownloadDone;
           [[fallthrough]];
         case Ending::kBroken:
           break;
@@ -134,6 +143,14 @@ class ArchiveTransfer {
   int PrepareAttempt(bool& complete) {
     const bool exists = QFileInfo::exists(native_);
     bool resuming = false;
+    if (exists && encoded_) {
+      // Compressed again: the announced length says nothing about the file on disk.
+      const std::optional<qint64> recorded = RecordedArchiveSize(localPath_);
+      if (recorded && *recorded >= 0 && QFileInfo(native_).size() == *recorded) {
+        complete = true;
+        return 0;
+      }
+    }
     if (exists && !encoded_ && RecordedArchiveSize(localPath_) == fullSize_) {
       if (!file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return kDownloadFileError;

@@ -224,5 +224,40 @@ TEST_F(TlsDownloadTest, WithoutTheCaFileTheMirrorIsNotTrusted) {
   EXPECT_FALSE(QFile::exists(Local(kName)));
 }
 
+// A compressing server announces the length as sent, never the size that reaches the file: a
+// finished archive is known by the size recorded when it was written, whether the server
+// compresses it again on the next run or not.
+TEST_F(DevserverDownloadTest, ACompressedArchiveFromAnEarlierRunIsNotFetchedAgain) {
+  const std::string content = std::string(400000, 'k') + test_support::PatternBytes(1000, 39);
+  const QString url = Publish(kName, content);
+  for (const bool compressedAgain : {true, false}) {
+    SCOPED_TRACE(compressedAgain ? "compressed again" : "sent plain");
+    QFile::remove(Local(kName));
+    ClearArchiveSizesForTests();
+    ClearFetchedList();
+    ASSERT_TRUE(Fault({.gzip = true}));
+    QStringList first;
+    ASSERT_EQ(Download({url}, first), kDownloadDone);
+    ASSERT_EQ(ReadAll(Local(kName)), Bytes(content));
+    ASSERT_TRUE(SaveArchiveSizes());
+    const QDateTime written = QFileInfo(Local(kName)).lastModified();
+
+    ClearArchiveSizesForTests();
+    ClearFetchedList();
+    LoadArchiveSizes();
+    ASSERT_TRUE(server->ClearFaults());
+    if (compressedAgain) {
+      ASSERT_TRUE(Fault({.gzip = true}));
+    }
+    ASSERT_TRUE(server->ClearRequests());
+    QStringList second;
+    ASSERT_EQ(Download({url}, second), kDownloadDone);
+    EXPECT_EQ(second, QStringList{QStringLiteral("Update\\") + kName});
+    EXPECT_EQ(QFileInfo(Local(kName)).lastModified(), written);
+    EXPECT_EQ(MirrorRequests().size(), 1u);  // the size question only
+    EXPECT_EQ(ReadAll(Local(kName)), Bytes(content));
+  }
+}
+
 }  // namespace
 }  // namespace download_test
