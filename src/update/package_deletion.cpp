@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <set>
@@ -66,6 +67,13 @@ int EmptyFolder(const QString& native, const std::function<void()>& fileDeleted)
     }
   }
   return failures;
+}
+
+// A package folder that is no longer there, on a card that still is (its parent folder is
+// there), leaves nothing behind. Without its parent the card is gone, and the package with it.
+bool AlreadyGone(const QString& native) {
+  const QFileInfo info(native);
+  return !info.exists() && !info.isSymLink() && info.dir().exists();
 }
 
 }  // namespace
@@ -157,7 +165,10 @@ DeletionResult DeletePackageFolders(const std::vector<QString>& folders, const s
   int removed = 0;  // rows deleted so far: each moved the later rows up by one
   for (size_t i = 0; i < folders.size(); ++i) {
     int failures = 1;
-    if (IsDeletablePackageFolder(folders[i])) failures = EmptyFolder(platform::NativePath(folders[i]), fileDeleted);
+    if (IsDeletablePackageFolder(folders[i])) {
+      const QString native = platform::NativePath(folders[i]);
+      failures = AlreadyGone(native) ? 0 : EmptyFolder(native, fileDeleted);
+    }
     if (failures > 0) {
       // Its files are still on the card, so its row stays.
       result.failures += failures;

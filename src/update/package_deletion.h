@@ -61,6 +61,7 @@ struct DeletionResult {
 // after every file; then deletes list row (rows[i] - removed), since every earlier deletion
 // moved the later rows up by one. list may be null. A folder that IsDeletablePackageFolder
 // refuses, that cannot be read (gone with a pulled card, or not a folder) or that keeps an
-// entry is kept: its row stays and it is named in the result.
+// entry is kept: its row stays and it is named in the result. A folder already gone from a card
+// that is still there counts as removed.
 DeletionResult DeletePackageFolders(const std::vector<QString>& folders, const std::vector<int>& rows,
                                     IListCells* list, const std::function<void()>& fileDeleted);

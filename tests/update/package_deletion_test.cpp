@@ -132,31 +132,33 @@ TEST(PackageDeletion, NeverTouchesACardRootOrAPathOffTheCard) {
 TEST(PackageDeletion, AFolderThatStaysIsReported) {
   const struct {
     const char* name;
-    // Spoils package B on the card; false when this machine cannot build the case.
+    // Spoils package B (in Scan/SAS) on the card; false when this machine cannot build the case.
     std::function<bool(const CardTree&, test_support::ImmutableFile&, QString*)> spoil;
   } cases[] = {
       {"a file even root cannot remove",
        [](const CardTree& card, test_support::ImmutableFile& lock, QString* why) {
-         card.Write("Scan/Make/B/Data/locked.dat", "x");
-         const bool set = lock.Set(card.Native("Scan/Make/B/Data/locked.dat"));
+         card.Write("Scan/SAS/B/Data/locked.dat", "x");
+         const bool set = lock.Set(card.Native("Scan/SAS/B/Data/locked.dat"));
          *why = lock.Error();
          return set;
        }},
       {"a file where the folder should be",
        [](const CardTree& card, test_support::ImmutableFile&, QString*) {
-         QDir(card.Native("Scan/Make/B")).removeRecursively();
-         card.Write("Scan/Make/B", "not a folder");
+         QDir(card.Native("Scan/SAS/B")).removeRecursively();
+         card.Write("Scan/SAS/B", "not a folder");
          return true;
        }},
-      {"the folder gone with the card",
+      {"its part of the card gone, parent and all",
        [](const CardTree& card, test_support::ImmutableFile&, QString*) {
-         return QDir(card.Native("Scan/Make/B")).removeRecursively();
+         return QDir(card.Native("Scan/SAS")).removeRecursively();
        }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CardTree card('K');
-    for (const char* make : {"A", "B", "C"}) card.Package(QString("Scan/Make/") + make, "V1.00");
+    card.Package("Scan/Make/A", "V1.00");
+    card.Package("Scan/SAS/B", "V1.00");
+    card.Package("Scan/Make/C", "V1.00");
     test_support::ImmutableFile lock;
     QString why;
     if (!c.spoil(card, lock, &why)) {
@@ -167,7 +169,7 @@ TEST(PackageDeletion, AFolderThatStaysIsReported) {
     RowLog list;
     for (int i = 0; i < 6; ++i) list.AppendRow({QString::number(i)});
     const DeletionResult result = DeletePackageFolders(
-        {"K:\\Scan\\Make\\A", "K:\\Scan\\Make\\B", "K:\\Scan\\Make\\C"}, {1, 3, 5}, &list, {});
+        {"K:\\Scan\\Make\\A", "K:\\Scan\\SAS\\B", "K:\\Scan\\Make\\C"}, {1, 3, 5}, &list, {});
     EXPECT_FALSE(result.AllRemoved());
     EXPECT_GT(result.failures, 0);
     EXPECT_EQ(result.kept, std::vector<size_t>{1});
@@ -175,6 +177,18 @@ TEST(PackageDeletion, AFolderThatStaysIsReported) {
     EXPECT_TRUE(QDir(card.Native("Scan/Make/A")).isEmpty());
     EXPECT_TRUE(QDir(card.Native("Scan/Make/C")).isEmpty());
   }
+}
+
+// A package folder someone already removed from a card that is still there leaves nothing.
+TEST(PackageDeletion, AFolderAlreadyGoneFromTheCardCountsAsRemoved) {
+  CardTree card('K');
+  card.Package("Scan/Make/A", "V1.00");
+  RowLog list;
+  list.AppendRow({"0"});
+  list.AppendRow({"1"});
+  const DeletionResult result = DeletePackageFolders({"K:\\Scan\\Make\\GONE", "K:\\Scan\\Make\\A"}, {0, 1}, &list, {});
+  EXPECT_TRUE(result.AllRemoved());
+  EXPECT_EQ(list.deleted, (std::vector<int>{0, 0}));
 }
 
 }  // namespace
