@@ -13,6 +13,7 @@
 #include "ui/controls/skin_edit.h"
 #include "ui/controls/static_ex.h"
 #include "ui/message_box_qt.h"
+#include "ui/service_answer.h"
 
 namespace tk = text_keys;
 
@@ -96,11 +97,7 @@ void CForgetDlg::OnSend() {
   }
   CMySoap soap;
   soap.OEM_UserFindPassword(ToUtf8(FindPasswordRequest(name)));
-  if (soap.msgCode == -1) {
-    ShowMessage(Tx("FFFF00000000"));
-  } else if (soap.msgCode == 0) {
-    ShowMessage(soap.message);
-  } else if (soap.msgCode == 1) {
+  if (ServiceAccepted(soap)) {
     ShowStep(1);
   }
 }
@@ -125,11 +122,7 @@ void CForgetDlg::OnConfirm() {
   }
   CMySoap soap;
   soap.OEM_UserResetPassword(ToUtf8(ResetPasswordRequest(name, password, code)));
-  if (soap.msgCode == -1) {
-    ShowMessage(Tx("FFFF00000000"));
-  } else if (soap.msgCode == 0) {
-    ShowMessage(soap.message);
-  } else if (soap.msgCode == 1) {
+  if (ServiceAccepted(soap)) {
     ShowMessage(Tx("FFFF0200000C"), platform::MB_OK | platform::MB_ICONINFORMATION);
     WriteVerificationExisted(0);
     accept();

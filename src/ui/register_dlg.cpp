@@ -23,6 +23,7 @@
 #include "ui/controls/static_ex.h"
 #include "ui/fonts.h"
 #include "ui/message_box_qt.h"
+#include "ui/service_answer.h"
 #include "update/self_update.h"
 
 namespace tk = text_keys;
@@ -231,11 +232,7 @@ void CRegisterDlg::OnRegister() {
 
   CMySoap soap;
   soap.OEM_UserReg(ToUtf8(RegisterRequest(fields)));
-  if (soap.msgCode == -1) {
-    ShowMessage(Tx("FFFF00000000"));
-  } else if (soap.msgCode == 0) {
-    ShowMessage(soap.message);
-  } else if (soap.msgCode == 1) {
+  if (ServiceAccepted(soap)) {
     registeredName_ = loginName;
     WriteDraft();
     ShowMessage(Tx("FF020000001B"), platform::MB_OK | platform::MB_ICONINFORMATION);

@@ -15,6 +15,7 @@
 #include "ui/controls/skin_edit.h"
 #include "ui/controls/static_ex.h"
 #include "ui/message_box_qt.h"
+#include "ui/service_answer.h"
 #include "ui/register_dlg.h"
 
 namespace tk = text_keys;
@@ -63,11 +64,7 @@ void CSubmitVerificationDlg::OnSubmit() {
   }
   CMySoap soap;
   soap.OEM_UserVerification(ToUtf8(VerificationRequest(name, code)));
-  if (soap.msgCode == -1) {
-    ShowMessage(Tx("FFFF00000000"));
-  } else if (soap.msgCode == 0) {
-    ShowMessage(soap.message);
-  } else if (soap.msgCode == 1) {
+  if (ServiceAccepted(soap)) {
     QFile::remove(platform::NativePath(QString::fromLatin1(kRegisterDraftFileName)));
     ShowMessage(Tx("FFFF0200000B"), platform::MB_OK | platform::MB_ICONINFORMATION);
     accept();

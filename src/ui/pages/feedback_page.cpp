@@ -16,6 +16,7 @@
 #include "ui/controls/static_ex.h"
 #include "ui/fonts.h"
 #include "ui/message_box_qt.h"
+#include "ui/service_answer.h"
 
 namespace {
 
@@ -175,15 +176,7 @@ void CFeedbackDlg::OnProductChanged() {
   software_->clear();
   CMySoap soap;
   soap.SoftwareInfo(ToLanguageCodePage(SoftwareInfoRequest(*id)));
-  if (soap.msgCode == -1) {
-    ShowMessage(Tx("FFFF00000000"));
-    return;
-  }
-  if (soap.msgCode == 0) {
-    ShowMessage(soap.GetMessage());
-    return;
-  }
-  if (soap.msgCode != 1) return;
+  if (!ServiceAccepted(soap)) return;
   if (soap.GetMessage().isEmpty()) {
     ShowMessage(Tx("FFFF00000000"));
     return;
@@ -221,11 +214,7 @@ void CFeedbackDlg::Send() {
 
   CMySoap soap;
   soap.UserComplaint(ToUtf8(ComplaintRequest(f)));
-  if (soap.msgCode == -1) {
-    ShowMessage(Tx("FFFF00000000"));
-  } else if (soap.msgCode == 0) {
-    ShowMessage(soap.GetMessage());
-  } else if (soap.msgCode == 1) {
+  if (ServiceAccepted(soap)) {
     ShowMessage(Tx("FFFF06000002"), platform::MB_OK | platform::MB_ICONINFORMATION);
     Reset();
   }

@@ -15,6 +15,7 @@
 #include "ui/controls/static_ex.h"
 #include "ui/fonts.h"
 #include "ui/message_box_qt.h"
+#include "ui/service_answer.h"
 
 namespace {
 
@@ -142,15 +143,7 @@ void CUserinfoDlg::Fill() {
                                     : context_.accountNameUtf8.toStdString();
   CMySoap soap;
   soap.GetUserInfor(loginName);
-  if (soap.msgCode == -1) {
-    ShowMessage(Tx("FFFF05000003"));
-    return;
-  }
-  if (soap.msgCode == 0) {
-    ShowMessage(soap.GetMessage());
-    return;
-  }
-  if (soap.msgCode != 1) return;
+  if (!ServiceAccepted(soap, "FFFF05000003")) return;
 
   const UserDetails details = ReadUserDetails(soap.GetMessage());
   // Fields of the values that were read; the others keep what they showed.
@@ -182,11 +175,7 @@ void CUserinfoDlg::Save() {
 
   CMySoap soap;
   soap.UpdateUserInfo(ToUtf8(UpdateUserInfoRequest(f)));
-  if (soap.msgCode == -1) {
-    ShowMessage(Tx("FFFF00000000"));
-  } else if (soap.msgCode == 0) {
-    ShowMessage(soap.GetMessage());
-  } else if (soap.msgCode == 1) {
+  if (ServiceAccepted(soap)) {
     // The printed customer block shows what the account now holds.
     WritePrintFile(PrintFileLines(f, Field(kEmail)->text()));
     ShowMessage(Tx("FFFF05000000"), platform::MB_OK | platform::MB_ICONINFORMATION);
