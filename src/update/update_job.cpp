@@ -113,6 +113,7 @@ void UpdateJob::EnqueueInstall(const InstallItem& item) {
   {
     std::lock_guard lock(queueMutex_);
     queue_.push_back(item);
+    queue_.back().id = ++nextId_;
   }
   queueChanged_.notify_all();
 }
@@ -128,9 +129,11 @@ std::vector<InstallItem> UpdateJob::PendingInstalls() const {
 
 void UpdateJob::StoreInstalls(const std::vector<InstallItem>& items) {
   std::lock_guard lock(queueMutex_);
+  // By the item, not by its folder: two items may share one (another language, a related
+  // package), and the second would never be done.
   for (const InstallItem& item : items) {
     for (InstallItem& queued : queue_) {
-      if (queued.destFolder.compare(item.destFolder, Qt::CaseInsensitive) == 0) {
+      if (queued.id == item.id) {
         queued.archives = item.archives;
         queued.destFolder = item.destFolder;
         queued.done = item.done;

@@ -28,6 +28,7 @@ struct InstallItem {
   QString destFolder;    // card root + the row's card folder, no trailing backslash
   int done = 0;          // 1 once the install thread has handled it
   int row = -1;          // the update-list row of the package
+  int id = 0;            // given by EnqueueInstall: results are stored on this item alone
 };
 
 // What the start of a run prepares for the job.
@@ -90,10 +91,12 @@ class UpdateJob {
   int outcome_ = 0;            // job thread only
   QString clientArchive_;      // set when the run updates this client
   bool clientUpdate_ = false;  // job thread only
+  bool nothingFetched_ = false;  // a ticked row had no archive to fetch (job thread only)
 
   mutable std::mutex queueMutex_;
   std::condition_variable queueChanged_;
   std::vector<InstallItem> queue_;
+  int nextId_ = 0;
 
   std::unique_ptr<std::atomic<int>[]> rowsDone_;
   int rowCount_ = 0;

@@ -28,7 +28,7 @@ TEST(VersionFromArchiveNames, TakesTheLargestVersionPartOfTheNames) {
   for (const Case& c : cases) EXPECT_EQ(VersionFromArchiveNames(c.archives), c.version) << c.archives.join(",").toStdString();
 }
 
-TEST(InstallQueue, PendingCopiesAndStoredResultsMatchByFolderIgnoringCase) {
+TEST(InstallQueue, PendingCopiesAndStoredResultsBelongToTheirOwnItems) {
   FakeUpdateList list;
   FakePage page;
   CannedService service;
@@ -45,9 +45,22 @@ TEST(InstallQueue, PendingCopiesAndStoredResultsMatchByFolderIgnoringCase) {
   copy[1].destFolder = "j:\\scan\\make\\b";
   job.StoreInstalls({copy[1]});
 
-  const std::vector<InstallItem> pending = job.PendingInstalls();
+  std::vector<InstallItem> pending = job.PendingInstalls();
   ASSERT_EQ(pending.size(), 2u);
   EXPECT_EQ(pending[0].row, 0);
+  EXPECT_EQ(pending[1].row, 2);
+
+  // A second item for a folder already queued (another language, a related package): its
+  // result is its own, not the first item's.
+  job.EnqueueInstall({{"Update\\A_V1_1_DE.zip"}, "J:\\SCAN\\MAKE\\A", 0, 3});
+  pending = job.PendingInstalls();
+  ASSERT_EQ(pending.size(), 3u);
+  pending[2].done = 1;
+  job.StoreInstalls({pending[2]});
+  pending = job.PendingInstalls();
+  ASSERT_EQ(pending.size(), 2u);
+  EXPECT_EQ(pending[0].row, 0);
+  EXPECT_EQ(pending[0].archives, QStringList{"Update\\A_V1_1.zip"});
   EXPECT_EQ(pending[1].row, 2);
 }
 

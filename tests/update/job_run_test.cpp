@@ -133,6 +133,35 @@ TEST_F(JobTest, ARelatedMakeComesAlongAndItsOwnRowNeedsNoSecondDownload) {
   EXPECT_EQ(page.Status(), Tx("FFFF04000004"));
 }
 
+// Two queue items for one folder: LAND_ROVER's English archive comes along with LANDROVER (its
+// alias), then LAND_ROVER's own row fetches the German one. Each item keeps its own result, so
+// both are installed and the run ends.
+TEST_F(JobTest, TwoQueuedPackagesForOneFolderAreBothInstalledAndTheRunEnds) {
+  card.Os("V3.5");
+  program.Write("car_ini.txt", "LAND_ROVER\tLANDROVER\n");
+  LoadMakeAliases();
+  Refresh({{"LANDROVER", "V6.00", "EN", "Scan/Make/LANDROVER", Archive("LANDROVER", "LANDROVER", "6.00", 3)},
+           {"LAND_ROVER", "V6.00", "EN", "Scan/Make/LAND_ROVER", Archive("LAND_ROVER", "LAND_ROVER", "6.00", 4)},
+           {"LAND_ROVER", "V6.00", "DE", "Scan/Make/LAND_ROVER",
+            Archive("LAND_ROVER", "LAND_ROVER", "6.00", 4, "DE")}});
+  ASSERT_EQ(list.RowCount(), 2);
+  ASSERT_EQ(list.ItemText(1, kColumnLanguages), "DE|EN");
+
+  ASSERT_TRUE(RunJobWithin(std::chrono::seconds(60))) << "the run did not end";
+
+  EXPECT_EQ(page.Status(), Tx("FFFF04000004"));
+  EXPECT_EQ(list.RowCount(), 0) << "both rows finished";
+  EXPECT_EQ(card.Read("Scan/Make/LANDROVER/version.txt"), "V6.00");
+  EXPECT_EQ(card.Read("Scan/Make/LAND_ROVER/version.txt"), "V6.00");
+  EXPECT_TRUE(card.Exists("Scan/Make/LAND_ROVER/EN.cfg"));
+  EXPECT_TRUE(card.Exists("Scan/Make/LAND_ROVER/DE.cfg"));
+  EXPECT_FALSE(card.Exists("Scan/Make/LAND_ROVER/ks_undo_flag.txt"));
+  // Each item was installed once.
+  int installs = 0;
+  for (const auto& n : page.Notices()) installs += n.message == msg::kInstallStarting;
+  EXPECT_EQ(installs, 3);
+}
+
 TEST_F(JobTest, AnUnreachableArchiveEndsTheDownloadsButQueuedPackagesInstall) {
   card.Os("V3.5");
   Refresh({{"AUDI", "V6.00", "EN", "Scan/Make/AUDI", Archive("AUDI", "AUDI", "6.00")},
