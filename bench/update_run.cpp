@@ -234,7 +234,7 @@ int main(int argc, char** argv) {
     freshStart();
     UpdateRun run(page, list, catalogue);
     timer.restart();
-    run.Start({plan.cardRoot, QString(), plan.tickedRows});
+    run.Start({plan.cardRoot, QString(), plan.tickedRows});  // a blank card: any tool
     run.Wait();
     runTimes.push_back(timer.elapsed() / 1000.0);
     if (!run.Result().Succeeded() || !QFile::exists(card + "/Scan/Make/MAKE00/version.txt")) {

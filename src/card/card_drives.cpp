@@ -59,6 +59,26 @@ QString ReadDeviceSerial(const QString& root) {
   return serial;
 }
 
+QString ReadSnSerial(const QString& root) {
+  bool opened = false;
+  const QString line =
+      card::ReadFirstLine(platform::NativePath(card::JoinPath(root, QStringLiteral("SN.txt"))),
+                          &opened);
+  if (!opened || line.size() != kSnLineLength) return QString();
+  return line.left(kSnSerialLength).toUpper().trimmed();
+}
+
+CardSerial PeekCardSerial(const QString& root) {
+  if (const QString device = ReadDeviceSerial(root); !device.isEmpty()) return {device, false};
+  const QString file = ReadSnSerial(root);
+  return {file, !file.isEmpty()};
+}
+
+bool CardFitsTool(const QString& cardSerial, const QString& toolSerial) {
+  return cardSerial.trimmed().isEmpty() ||
+         cardSerial.trimmed().compare(toolSerial.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
 QString FormatFreeSpace(qint64 freeBytes) {
   const double bytes = static_cast<double>(freeBytes);
   if (freeBytes >= (qint64(1) << 30)) return QString::asprintf("  (%.1f GB)", bytes / (1 << 30));
@@ -113,13 +133,8 @@ QString CardDrives::IdentifyCard(const QString& root, SerialSource* source) {
     }
   }
 
-  QString fileSerial;
-  bool opened = false;
-  const QString line =
-      card::ReadFirstLine(platform::NativePath(card::JoinPath(root, QStringLiteral("SN.txt"))),
-                          &opened);
-  if (opened && line.size() == kSnLineLength) {
-    fileSerial = line.left(kSnSerialLength).toUpper().trimmed();
+  const QString fileSerial = ReadSnSerial(root);
+  if (!fileSerial.isEmpty()) {
     AddSerial(fileSerial);
     SerialFileFound = true;
   }

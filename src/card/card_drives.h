@@ -25,6 +25,21 @@ bool HasCardSignature(const QString& root);
 // The serial number in the device file, trimmed; empty when the file is missing, unreadable,
 // or names no serial.
 QString ReadDeviceSerial(const QString& root);
+// The serial in SN.txt: the first 13 characters of a first line of exactly 19, upper-cased and
+// trimmed; empty otherwise.
+QString ReadSnSerial(const QString& root);
+
+// The tool's serial on a card, read as IdentifyCard reads it (the device file first, SN.txt
+// otherwise) but without touching anything: nothing is created, nothing remembered.
+struct CardSerial {
+  QString serial;         // empty for a blank card
+  bool fromFile = false;  // taken from SN.txt
+};
+CardSerial PeekCardSerial(const QString& root);
+
+// A card may take the tool's software when it is blank or carries that tool's serial.
+bool CardFitsTool(const QString& cardSerial, const QString& toolSerial);
+
 // "  (1.5 GB)" and the like, " -- " when the free space is unknown.
 QString FreeSpaceText(const QString& root);
 QString FormatFreeSpace(qint64 freeBytes);

@@ -219,13 +219,14 @@ int BuildCatalogue(UpdateSession& s, const QString& serialText, const QString& d
   const int index = FindTool(tools, serialText);
   if (index < 0) return BadInput(Tx(text_keys::kCliUnknownTool).arg(serialText));
   s.serial = tools[static_cast<size_t>(index)].serial.trimmed();
-
-  // The card decides the tool: another tool's card never gets this tool's software. A blank
-  // card (no serial) may take it.
-  const QString cardSerial = s.drives.IdentifyCard(s.root);
-  if (!cardSerial.isEmpty() && cardSerial.compare(s.serial, Qt::CaseInsensitive) != 0) {
-    return BadInput(Tx(text_keys::kCliCardOfAnotherTool).arg(s.root.left(2), cardSerial, s.serial));
+  // The card decides the tool: another tool's card never gets this tool's software and is
+  // left as it is, so its serial is read without side effects first. A blank card (no
+  // serial) may take it.
+  const QString onCard = PeekCardSerial(s.root).serial;
+  if (!CardFitsTool(onCard, s.serial)) {
+    return BadInput(Tx(text_keys::kCliCardOfAnotherTool).arg(s.root.left(2), onCard, s.serial));
   }
+  s.drives.IdentifyCard(s.root);
   // The main window does this after identifying the only drive it found.
   if (applyPendingDeletions && s.drives.Drives().size() == 1) ApplyPendingDeletions(s.root);
   s.catalogue.Installed().Assign(ReadInventory(s.root).packages);
@@ -431,7 +432,11 @@ int RunUpdate(const QStringList& args) {
   watcher.Start();
   {
     InterruptGuard interrupts;
-    run.Start({s.root, s.serial, ticked});
+    if (run.Start({s.root, s.serial, ticked}) == RunStart::kOtherToolsCard) {
+      watcher.Stop();
+      return BadInput(Tx(text_keys::kCliCardOfAnotherTool)
+                          .arg(s.root.left(2), PeekCardSerial(s.root).serial, s.serial));
+    }
     bool stopShown = false;
     while (!run.Finished()) {
       if (g_interrupts.load() > 0 && !stopShown) {
@@ -469,8 +474,9 @@ int RunUpdate(const QStringList& args) {
   int code = kExitOk;
   if (result.end == RunEnd::kStopped) code = kExitStopped;
   else if (result.cardRemoved) code = kExitCardRemoved;
-  else if (result.end == RunEnd::kInstallFailed || result.end == RunEnd::kNothingFetched) code = kExitInstallFailed;
-  else if (anyDownloadFailed || result.end == RunEnd::kUnreachable || result.end == RunEnd::kFileError)
+  else if (result.end == RunEnd::kInstallFailed) code = kExitInstallFailed;
+  else if (anyDownloadFailed || result.end == RunEnd::kUnreachable ||
+           result.end == RunEnd::kFileError || result.end == RunEnd::kNothingFetched)
     code = kExitDownloadFailed;
   const bool clientUpdated = result.handedOver;
   // A client update nobody took over is not a success.

@@ -65,6 +65,8 @@ inline constexpr char kMainInstalledSubTab[] = "FFEE03000002";
 // Installation (keys from 0x40 on).
 inline constexpr char kInstallArchiveDamaged[] = "FFEE04000040";  // + blank line + archive path
 inline constexpr char kInstallReadBackMismatch[] = "FFEE04000041";  // + blank line + file path
+inline constexpr char kCardOfUnknownTool[] = "FFEE04000050";  // %1 drive, %2 the card's serial
+inline constexpr char kCardOfOtherTool[] = "FFEE04000051";    // %1 drive, %2 card's, %3 chosen serial
 
 // --- 05 installed-software page ---
 inline constexpr char kInstalledColumnNumber[] = "FFEE05000001";

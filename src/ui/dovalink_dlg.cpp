@@ -241,6 +241,12 @@ void CDovalinkDlg::ProductSoftwareChanged(const QString& serialText, const QStri
   update();
 }
 
+QString CDovalinkDlg::IdentifyCard(const QString& root) {
+  const QString serial = cardDrives_.IdentifyCard(root);
+  context_.knownSerials = cardDrives_.KnownSerials();
+  return serial;
+}
+
 void CDovalinkDlg::ReadCard(const QString& root) {
   WaitForCardRead();
   cardReader_ = std::thread([this, root] {

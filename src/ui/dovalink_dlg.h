@@ -81,6 +81,7 @@ class CDovalinkDlg : public CSkinDialog,
 
   // IMainWindow
   void ReadCard(const QString& root) override;
+  QString IdentifyCard(const QString& root) override;
   std::optional<int> ProductIdOf(const QString& productName) const override;
   CInstalledDlg* InstalledPage() override { return installed_; }
   void ProductSoftwareChanged(const QString& serialText, const QString& make) override;

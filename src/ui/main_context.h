@@ -22,6 +22,9 @@ class IMainWindow {
   // the GUI thread, stores it in the context and hands it to the pages (SetPackages,
   // SetBackups). A read already running is finished first.
   virtual void ReadCard(const QString& root) = 0;
+  // The user picked the card at root: identifies it (its serial joins the known serials; a
+  // blank card gets its Scan folder) and answers its serial, or empty.
+  virtual QString IdentifyCard(const QString& root) = 0;
   // The numeric product id of a product (model) name of the account's tools, as the feedback
   // page sends it with SoftwareInfo; nullopt when the name is not one of them.
   virtual std::optional<int> ProductIdOf(const QString& productName) const = 0;

@@ -44,6 +44,18 @@ QString Catalogue::SelectedSerial() const {
   return products_.serials[lastIndex_].trimmed();
 }
 
+void Catalogue::Clear() {
+  lastIndex_ = -1;
+  list_.DeleteAllRows();
+  entries_.clear();
+  cardFolders_.clear();
+  entryIndex_.clear();
+  rowFolders_.clear();
+  rowNames_.clear();
+  rowOrder_.clear();
+  clientUpdateListed_ = false;
+}
+
 bool Catalogue::RefreshCatalogue(int selectorIndex, bool force, const QString& loginName) {
   if (selectorIndex < 0 || selectorIndex >= static_cast<int>(products_.serials.size())) {
     page_.SetUpdateButtonEnabled(false);
@@ -56,15 +68,8 @@ bool Catalogue::RefreshCatalogue(int selectorIndex, bool force, const QString& l
 
   page_.SetStatusText(QString());
   page_.SetDescription(QString());
+  Clear();
   lastIndex_ = selectorIndex;
-  list_.DeleteAllRows();
-  entries_.clear();
-  cardFolders_.clear();
-  entryIndex_.clear();
-  rowFolders_.clear();
-  rowNames_.clear();
-  rowOrder_.clear();
-  clientUpdateListed_ = false;
 
   const QString login = loginName.isEmpty() ? page_.LoginName() : loginName;
   const QString serial = SelectedSerial();
@@ -150,6 +155,10 @@ void Catalogue::ProcessItems(const std::vector<UpgradeItem>& items) {
       }
       clientUpdateListed_ = true;
       entry.folder.clear();
+      // Its row goes by the software name, whatever card folder the service gives: the
+      // package is handed to the updater program, never written to the card, and its
+      // archives must be found under the row's folder.
+      entry.sd_path = entry.software;
       entries_.push_back(entry);
       cardFolders_.insert(entry.software);
       entryIndex_[Key(entry.sd_path, entry.version, entry.language)] = entry;

@@ -52,6 +52,9 @@ class Catalogue {
   InstalledList& Installed() { return installed_; }  // the card's packages, as the page keeps them
 
   bool RefreshCatalogue(int selectorIndex, bool force, const QString& loginName);
+  // Nothing is offered any more (the card went away, or is another tool's): the list and the
+  // tables are emptied and the next refresh asks the service again.
+  void Clear();
   UpdateEntry FindEntry(const QString& sdPath, const QString& version, const QString& language) const;
   bool IsInstalled(const QString& sdPath, const QString& version, const QString& language) const;
   QString BuildUpdateInfoText(int row) const;

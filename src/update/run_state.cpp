@@ -73,9 +73,9 @@ QString RunEndText(const RunResult& result) {
     case RunEnd::kFileError:
       return Tx("FFFF04000007");
     case RunEnd::kUnreachable:
+    case RunEnd::kNothingFetched:
       return Tx("FFFF04000006");
     case RunEnd::kInstallFailed:
-    case RunEnd::kNothingFetched:
       return Tx("FF040000001B");
     case RunEnd::kSucceeded:
       return result.serialFromFile ? Tx("FF0400000026") : Tx("FFFF04000004");

@@ -78,6 +78,7 @@ void UpdateJob::Start(JobPlan plan) {
   plan_ = std::move(plan);
   outcome_ = 0;
   clientUpdate_ = false;
+  nothingFetched_ = false;
   clientArchive_.clear();
   rowCount_ = rows_.RowCount();
   rowsDone_ = std::make_unique<std::atomic<int>[]>(static_cast<size_t>(rowCount_ > 0 ? rowCount_ : 1));
@@ -98,7 +99,10 @@ void UpdateJob::Start(JobPlan plan) {
     queue_.clear();
   }
   ClearFetchedList();
-  rows_.Begin(plan_.tickedRows);
+  // Every row starts the run clean: no status of an earlier run stays.
+  std::vector<int> allRows;
+  for (int row = 0; row < rowCount_; ++row) allRows.push_back(row);
+  rows_.Begin(allRows);
   finished_ = 0;
   installThread_ = std::thread([this] { InstallThread(); });
   jobThread_ = std::thread([this] { UpdateJobThread(); });
@@ -188,6 +192,12 @@ void UpdateJob::UpdateJobThread() {
     view_.PackageStarted(row, k + 1, n, catalogue_.BuildUpdateInfoText(row));
 
     const QString cardFolder = catalogue_.RowFolder(row);
+    if (RowAddresses(row).isEmpty()) {
+      // Nothing to fetch is not "every archive fetched already": the row is not installed.
+      RowFinished(row, RowPhase::kDownloadFailed, kDownloadUnreachable);
+      nothingFetched_ = true;
+      continue;
+    }
     QStringList localFiles;
     const int result = DownloadPackage(rows_, row, RowAddresses(row), cardFolder, localFiles);
     view_.CardSpaceChanged();
@@ -237,7 +247,11 @@ void UpdateJob::UpdateJobThread() {
   // The reports are taken before finished rows leave the list and their indices move.
   RunResult result = EndOfRun();
   RemoveFinishedRows();
-  if (clientUpdate_) HandOverClientUpdate(result);
+  if (clientUpdate_) {
+    HandOverClientUpdate(result);
+    // The updater never got the archive: that is no success.
+    if (!result.handedOver && result.Succeeded()) result.end = RunEnd::kInstallFailed;
+  }
   UpdateInProgress = 0;
   {
     std::lock_guard lock(resultMutex_);
@@ -432,7 +446,15 @@ RunResult UpdateJob::EndOfRun() {
   result.serialFromFile = SerialFileFound.load();
   result.clientUpdate = clientUpdate_;
   result.softwareChanged = catalogue_.SoftwareChanged();
+  const bool interrupted = StopRequested.load() != 0 || CardRemoved.load() != 0;
   for (RunRowReport report : reports_) {
+    // A row a stopped run left half-way (its download or installation was cut off, or it
+    // waited in the queue) goes back to ready: nothing of it is under way any more.
+    const RowPhase phase = rows_.State(report.row).phase;
+    if (interrupted && (phase == RowPhase::kDownloading || phase == RowPhase::kQueued ||
+                        phase == RowPhase::kInstalling)) {
+      rows_.SetPhase(report.row, RowPhase::kOffered);
+    }
     report.state = rows_.State(report.row);
     result.rows.push_back(report);
   }
@@ -454,6 +476,8 @@ RunResult UpdateJob::EndOfRun() {
   }
   if (outcome_ == kDownloadUnreachable) result.end = RunEnd::kUnreachable;
   else if (outcome_ == kDownloadStopped) result.end = RunEnd::kStopped;
+  else if (InstallsSucceeded.load() == 0) result.end = RunEnd::kInstallFailed;
+  else if (nothingFetched_) result.end = RunEnd::kNothingFetched;
   else if (InstallsSucceeded.load() != 0) result.end = RunEnd::kSucceeded;
   else result.end = RunEnd::kInstallFailed;
   // The download log names the plain outcome, without the SN.txt variant of success.

@@ -1,5 +1,6 @@
 #include "update/update_run.h"
 
+#include "card/card_drives.h"
 #include "platform/crash_report.h"
 #include "update/archive_sizes.h"
 #include "update/catalogue.h"
@@ -12,10 +13,13 @@ UpdateRun::UpdateRun(IRunView& view, IUpdateList& list, Catalogue& catalogue)
 
 UpdateRun::~UpdateRun() { job_.Wait(); }
 
-bool UpdateRun::Start(const RunRequest& request) {
+RunStart UpdateRun::Start(const RunRequest& request) {
   job_.Wait();
+  if (!CardFitsTool(PeekCardSerial(request.cardRoot).serial, request.serialText)) {
+    return RunStart::kOtherToolsCard;
+  }
   RefreshDownloadBase();
-  if (request.tickedRows.empty() || request.cardRoot.isEmpty()) return false;
+  if (request.tickedRows.empty() || request.cardRoot.isEmpty()) return RunStart::kNothingTicked;
 
   platform::InstallCrashReportWriter();
   LoadMakeAliases();
@@ -37,7 +41,7 @@ bool UpdateRun::Start(const RunRequest& request) {
   StopRequested = 0;
   InstallsSucceeded = 1;
   job_.Start(std::move(plan));
-  return true;
+  return RunStart::kStarted;
 }
 
 void UpdateRun::Stop() {

@@ -15,6 +15,12 @@ class Catalogue;
 class IRunView;
 class IUpdateList;
 
+enum class RunStart : int {
+  kStarted,
+  kNothingTicked,   // nothing happens
+  kOtherToolsCard,  // the card carries another tool's serial: nothing happens
+};
+
 struct RunRequest {
   QString cardRoot;             // "E:\" of the chosen card
   QString serialText;           // the selected tool's serial-number text
@@ -28,9 +34,10 @@ class UpdateRun {
   UpdateRun(const UpdateRun&) = delete;
   UpdateRun& operator=(const UpdateRun&) = delete;
 
-  // Starts a run of the ticked rows; false when none is ticked (nothing happens then). The
-  // change-software request may narrow the run to its first row.
-  bool Start(const RunRequest& request);
+  // Starts a run of the ticked rows. The change-software request may narrow the run to its
+  // first row. A card that carries the serial of another tool than the request's is refused
+  // before anything is sent or written; a blank card is taken.
+  RunStart Start(const RunRequest& request);
   // The stop button: transfers and installations end at their next check.
   void Stop();
   // The run's card has gone: transfers and installations end at their next check.

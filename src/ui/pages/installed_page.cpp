@@ -110,14 +110,24 @@ void CInstalledDlg::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), skin::Page());
 }
 
-void CInstalledDlg::SetCardRoot(const QString& root) { cardRoot_ = root; }
+void CInstalledDlg::SetCardRoot(const QString& root) {
+  cardRoot_ = root;
+  if (root.isEmpty() && !deleting_) {
+    // The card went away: nothing of it is listed or offered for deletion.
+    list_->DeleteAllItems();
+    records_.clear();
+  }
+  UpdateDeleteButton();
+}
 
 void CInstalledDlg::SetUpdateRunning(bool running) {
   updateRunning_ = running;
   UpdateDeleteButton();
 }
 
-void CInstalledDlg::UpdateDeleteButton() { delete_->setEnabled(!deleting_ && !updateRunning_); }
+void CInstalledDlg::UpdateDeleteButton() {
+  delete_->setEnabled(!deleting_ && !updateRunning_ && !cardRoot_.isEmpty());
+}
 
 void CInstalledDlg::AppendRecord(const InstalledRecord& record) {
   records_.push_back(record);

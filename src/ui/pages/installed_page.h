@@ -43,7 +43,8 @@ class CInstalledDlg : public QWidget {
   virtual void RemoveInstalledPackage(const QString& folderPath, const QString& name);
 
   // The card root ("E:\") chosen on the update page: the operating software's languages are
-  // read from its Scan folder, and the card is read there again after a deletion.
+  // read from its Scan folder, and the card is read there again after a deletion. Empty: the
+  // card went away, and the list is emptied and deleting is off.
   void SetCardRoot(const QString& root);
   QString CardRoot() const { return cardRoot_; }
   // Deleting is not offered while an update run writes to the card.

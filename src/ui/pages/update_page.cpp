@@ -14,6 +14,7 @@
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/window_message.h"
+#include "text/text_keys.h"
 #include "text/text_library.h"
 #include "ui/controls/clr_button.h"
 #include "ui/controls/gradient_progress.h"
@@ -251,7 +252,7 @@ void CUpdateDlg::SetSerials(const SerialList& serials) {
     RefreshSelected(false);
     return;
   }
-  refreshAfterRead_ = true;
+  FollowCard(PeekCardSerial(cardRoot_).serial);
   ReadChosenCard();
 }
 
@@ -279,7 +280,7 @@ void CUpdateDlg::SetDriveList(const DriveList& drives) {
     for (const QString& drive : drives) {
       present = present || drive.left(2).compare(runRoot_.left(2), Qt::CaseInsensitive) == 0;
     }
-    if (!present) CardRemoved = 1;  // the run's card has gone: transfers and installs stop
+    if (!present) run_->CardGone();  // transfers and installations stop
   }
 
   drives_->setFocus();
@@ -294,7 +295,10 @@ void CUpdateDlg::SetDriveList(const DriveList& drives) {
 
 void CUpdateDlg::TakeChosenDrive() {
   const QString chosen = SelectedRoot();
-  if (chosen != cardRoot_) {
+  const bool changed = chosen != cardRoot_;
+  if (changed) {
+    // What the page showed was the card that went: none of it stays offered.
+    if (!cardRoot_.isEmpty()) ForgetCard();
     cardRoot_ = chosen;
     if (CInstalledDlg* installed = context_.main ? context_.main->InstalledPage() : nullptr) {
       installed->SetCardRoot(cardRoot_);
@@ -306,12 +310,64 @@ void CUpdateDlg::TakeChosenDrive() {
     RefreshSelected(false);
     return;
   }
-  if (products_->count() == 0 && !serials_.isEmpty()) {
+  if (changed) {
+    // Nobody picked this drive: its serial is read without leaving a trace on it.
+    FollowCard(PeekCardSerial(cardRoot_).serial);
+  } else if (products_->count() == 0 && !serials_.isEmpty() && !foreignCard_) {
     // A card is back after the selector was emptied: offer the tools again.
     FillProductSelector(serials_);
     refreshAfterRead_ = true;
   }
   ReadChosenCard();
+}
+
+void CUpdateDlg::ForgetCard() {
+  catalogue_->Clear();
+  catalogueInventory_.reset();
+  button_->setEnabled(false);
+  description_->clear();
+  if (CInstalledDlg* installed = context_.main ? context_.main->InstalledPage() : nullptr) {
+    installed->SetCardRoot(QString());
+  }
+}
+
+bool CUpdateDlg::IsAccountTool(const QString& serial) const {
+  for (const ProductRecord& product : context_.products) {
+    if (product.serialNumber.trimmed().compare(serial.trimmed(), Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
+}
+
+void CUpdateDlg::FollowCard(const QString& serial) {
+  foreignCard_ = false;
+  refreshAfterRead_ = true;
+  if (serial.isEmpty()) {
+    // A blank card takes any of the tools.
+    if (products_->count() == 0 && !serials_.isEmpty()) FillProductSelector(serials_);
+    return;
+  }
+  if (!IsAccountTool(serial)) {
+    foreignCard_ = true;
+    refreshAfterRead_ = false;
+    products_->clear();
+    catalogue_->Clear();
+    catalogueInventory_.reset();
+    button_->setEnabled(false);
+    SetStatusText(Tx(text_keys::kCardOfUnknownTool).arg(cardRoot_.left(2), serial));
+    return;
+  }
+  bool offered = false;
+  for (const QString& known : serials_) {
+    offered = offered || known.trimmed().compare(serial, Qt::CaseInsensitive) == 0;
+  }
+  if (!offered) serials_.append(serial);
+  FillProductSelector(serials_);
+  for (int i = 0; i < products_->count(); ++i) {
+    if (products_->itemText(i).trimmed().compare(serial, Qt::CaseInsensitive) == 0) {
+      const QSignalBlocker block(products_);
+      products_->setCurrentIndex(i);
+    }
+  }
 }
 
 void CUpdateDlg::ReadChosenCard() {
@@ -325,6 +381,7 @@ void CUpdateDlg::SetPackages(const PackageList& packages) {
     return;
   }
   catalogue_->Installed().Assign(packages);
+  if (foreignCard_) return;  // nothing is offered for another account's tool
   const bool changed = !catalogueInventory_ || *catalogueInventory_ != packages;
   if (!refreshAfterRead_ && !changed) return;
   refreshAfterRead_ = false;
@@ -350,6 +407,8 @@ void CUpdateDlg::OnDriveChosen(int index) {
   if (CInstalledDlg* installed = context_.main ? context_.main->InstalledPage() : nullptr) {
     installed->SetCardRoot(cardRoot_);
   }
+  // The user picked it: the card is identified, and the tool selector follows it.
+  FollowCard(context_.main ? context_.main->IdentifyCard(cardRoot_) : PeekCardSerial(cardRoot_).serial);
   ReadChosenCard();
 }
 
@@ -410,10 +469,16 @@ void CUpdateDlg::OnStartStop() {
   readAfterRun_ = false;
   progress_->setValue(0);
   running_ = true;
-  if (!run_->Start({runRoot_, serialText, ticked})) {
+  const RunStart started = run_->Start({runRoot_, serialText, ticked});
+  if (started != RunStart::kStarted) {
     running_ = false;
     if (installed) installed->SetUpdateRunning(false);
     ShowStartCaption();
+    if (started == RunStart::kOtherToolsCard) {
+      // The card was changed behind the page's back: it is another tool's.
+      SetStatusText(Tx(text_keys::kCardOfOtherTool)
+                        .arg(runRoot_.left(2), PeekCardSerial(runRoot_).serial, serialText.trimmed()));
+    }
     return;
   }
   runRows_ = run_->Rows();
@@ -454,6 +519,14 @@ void CUpdateDlg::OnRunEnded(const RunResult& result) {
   if (refreshAfterRun_) {
     refreshAfterRun_ = false;
     catalogue_->RefreshCatalogue(products_->currentIndex(), true, QString());
+  }
+  if (result.cardRemoved) {
+    // The run's failure stays in view: the lists of the card that went are emptied, and no
+    // other drive is read until the user picks one.
+    readAfterRun_ = false;
+    ForgetCard();
+    cardRoot_.clear();
+    if (drives_->count() == 0) products_->clear();
   }
   if (readAfterRun_) {
     readAfterRun_ = false;

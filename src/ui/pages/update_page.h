@@ -128,6 +128,12 @@ class CUpdateDlg : public QWidget, public IUpdatePage, public IRunView {
   void ReadChosenCard();
   // The drive selector's choice becomes the card root, and the chosen card is read.
   void TakeChosenDrive();
+  // The chosen card went away: its update list and installed page go with it.
+  void ForgetCard();
+  // The product selector follows the tool whose serial is on the chosen card; a card of a tool
+  // that is not the account's gets a message and no catalogue; a blank card takes any tool.
+  void FollowCard(const QString& serial);
+  bool IsAccountTool(const QString& serial) const;
   QString DriveText(const QString& root) const;
   QString SelectedRoot() const;
   void OnDriveChosen(int index);
@@ -166,6 +172,7 @@ class CUpdateDlg : public QWidget, public IUpdatePage, public IRunView {
   QString cardRoot_;           // "E:\" of the chosen drive, or empty
   std::optional<PackageList> catalogueInventory_;  // the inventory the catalogue was built on
   bool refreshAfterRead_ = false;  // a card read is coming: refresh the catalogue with it
+  bool foreignCard_ = false;       // the chosen card is a tool's that is not the account's
 
   // The run.
   bool running_ = false;

@@ -32,6 +32,7 @@ using test_support::RecordingBoxes;
 class FakeMainWindow final : public IMainWindow {
  public:
   void ReadCard(const QString&) override {}
+  QString IdentifyCard(const QString&) override { return {}; }
   std::optional<int> ProductIdOf(const QString& productName) const override {
     ++productIdQueries;
     const auto it = ids.find(productName);

@@ -200,7 +200,7 @@ TEST_F(UpdatePageTest, StopDuringADownloadEndsTheRunAndKeepsTheRow) {
   EXPECT_TRUE(Page()->ProductSelector()->isEnabled());
 }
 
-TEST_F(UpdatePageTest, CardPulledDuringAnInstallationKeepsTheRowAndOffersItAgain) {
+TEST_F(UpdatePageTest, CardPulledDuringAnInstallationOffersTheRowAgainWhenTheCardIsBack) {
   BuildCard(
       "device MX80800654321 MX808\n"
       "system V10.20 EN DE\n"
@@ -230,11 +230,10 @@ TEST_F(UpdatePageTest, CardPulledDuringAnInstallationKeepsTheRowAndOffersItAgain
   ASSERT_TRUE(RunToEnd());
   EXPECT_TRUE(pulled.load());
   EXPECT_TRUE(noticed.load());
-  const int eobd = RowOf("EOBD");
-  ASSERT_GE(eobd, 0);  // the row stays for the next run
-  EXPECT_TRUE(List()->GetCheck(eobd));
-  EXPECT_EQ(List()->ItemText(eobd, kColumnStatus), Tx("FF040000001B"));
+  // The failure stays in view; the list of the card that went goes with it.
   EXPECT_EQ(Page()->Status()->text(), Tx("FF040000001B"));
+  EXPECT_EQ(List()->RowCount(), 0);
+  EXPECT_EQ(host_->Installed()->List()->RowCount(), 0);
   EXPECT_EQ(Page()->DriveSelector()->count(), 0);
   EXPECT_EQ(Page()->ProductSelector()->count(), 0);  // no card, no tool
   EXPECT_FALSE(Page()->Button()->isEnabled());

@@ -152,6 +152,11 @@ class HostWindow final : public QDialog,
           Qt::QueuedConnection);
     });
   }
+  QString IdentifyCard(const QString& root) override {
+    const QString serial = drives_.IdentifyCard(root);
+    context_.knownSerials = drives_.KnownSerials();
+    return serial;
+  }
   std::optional<int> ProductIdOf(const QString&) const override { return std::nullopt; }
   CInstalledDlg* InstalledPage() override { return installed_; }
   void ProductSoftwareChanged(const QString& serialText, const QString& make) override {
@@ -324,6 +329,20 @@ class UpdatePagesTest : public ::testing::Test {
     Page()->Button()->click();
     if (!Page()->IsRunning()) return false;
     return QTest::qWaitFor([&] { return ended.count() > 0; }, timeoutMs);
+  }
+
+  // The mirror sends the files below path slowly, so that a run can be caught mid-download.
+  void SlowMirror(const QString& path = QStringLiteral("/mirror/")) {
+    test_support::DevserverFault slow;
+    slow.path = path;
+    slow.rate = 20000;
+    ASSERT_TRUE(server_.SetFault(slow));
+  }
+  // Presses start and waits until the named row shows a download's percentage.
+  bool StartAndWaitForDownload(const QString& row) {
+    Page()->Button()->click();
+    if (!Page()->IsRunning()) return false;
+    return QTest::qWaitFor([&] { return List()->ItemText(RowOf(row), kColumnStatus).endsWith('%'); }, 60000);
   }
 
   // Mirror requests for archive files since the last ClearRequests.
