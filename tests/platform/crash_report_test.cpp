@@ -40,7 +40,8 @@ TEST_P(CrashReportDeathTest, WritesTheReportAndEndsWithTheSignal) {
   QFile file(report);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray text = file.readAll();
-  EXPECT_TRUE(text.startsWith(QStringLiteral("Torvane %1 crash report\n").arg(ClientVersionText()))) << text.left(200).toStdString();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Torvane %1 crash report\n").arg(ClientVersionText()).toUtf8()))
+      << text.left(200).toStdString();
   EXPECT_TRUE(text.contains("signal: " + QByteArray::number(signal))) << text.left(200).toStdString();
   EXPECT_TRUE(text.contains("stack:\n"));
   EXPECT_FALSE(text.contains("ooo")) << text.left(200).toStdString();
