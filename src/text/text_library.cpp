@@ -328,6 +328,33 @@ std::string GetTextFromTextLibEx(CBinary id, const std::string& delimiter) {
 
 QString Tx(const char* hexPairs) { return GetCStringText(TextKey(hexPairs)); }
 
+QString FillPlaceholders(const QString& text, const QStringList& values) {
+  QString result;
+  result.reserve(text.size());
+  qsizetype nextPrintf = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
+    if (c == u'%' && next == u's' && nextPrintf < values.size()) {
+      result += values.at(nextPrintf++);
+      ++i;
+      continue;
+    }
+    if (c == u'%' && next >= u'1' && next <= u'9') {
+      const QChar second = i + 2 < text.size() ? text.at(i + 2) : QChar();
+      const qsizetype digits = second >= u'0' && second <= u'9' ? 2 : 1;
+      const qsizetype number = text.mid(i + 1, digits).toInt();
+      if (number <= values.size()) {
+        result += values.at(number - 1);
+        i += digits;
+        continue;
+      }
+    }
+    result += c;
+  }
+  return result;
+}
+
 bool TextLibraryReadable() {
   CDataSheet sheet(false);
   return sheet.OpenSheet(LibraryFileName());

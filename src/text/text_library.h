@@ -1,6 +1,8 @@
 #pragma once
 // The text library: every visible text comes from <prefix>text.cbf by a 6-byte identifier.
 #include <QString>
+#include <QStringList>
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +16,20 @@ std::string GetTextFromTextLibEx(CBinary id, const std::string& delimiter);
 
 // Shorthand used by every screen: GetCStringText(TextKey(hex)).
 QString Tx(const char* hexPairs);
+
+// Fills a text's placeholders in one pass: a numbered marker (%1 ... %99) takes the value of its
+// number, each printf-style %s the next value in order; a marker without a value stays. Values
+// are not scanned again, so a typed "%1" stays as typed.
+QString FillPlaceholders(const QString& text, const QStringList& values);
+
+inline QString PlaceholderValue(const QString& value) { return value; }
+inline QString PlaceholderValue(std::integral auto value) { return QString::number(value); }
+
+// The text of a key with its placeholders filled: the one way every formatted text is filled.
+template <typename... Values>
+QString TxArg(const char* hexPairs, const Values&... values) {
+  return FillPlaceholders(Tx(hexPairs), QStringList{PlaceholderValue(values)...});
+}
 
 // Whether the current language's library opens and has a valid header; without it every text
 // is empty. TextLibraryFile() is its native path, for saying where it was looked for.

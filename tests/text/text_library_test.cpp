@@ -454,6 +454,38 @@ TEST(EnglishTexts, EveryNamedKeyHasAText) {
   EXPECT_EQ(Tx("FFFF01000002"), QStringLiteral("The login name or password is wrong."));
 }
 
+TEST(FillPlaceholders, NumberedAndPrintfMarkersInOnePass) {
+  const struct {
+    const char* text;
+    QStringList values;
+    const char* expected;
+  } cases[] = {
+      {"%1 is not offered. Offered: %2", {"A", "B, C"}, "A is not offered. Offered: B, C"},
+      {"%2 before %1", {"one", "two"}, "two before one"},
+      {"%1 in %2. See: inventory %2", {"P", "E:"}, "P in E:. See: inventory E:"},
+      {"Unknown command: %s", {"fly"}, "Unknown command: fly"},
+      {"%s and %s", {"a", "b"}, "a and b"},
+      {"%1 typed", {"%2 %s"}, "%2 %s typed"},                  // a value is not filled again
+      {"%1 of %3", {"x"}, "x of %3"},                          // no value: the marker stays
+      {"100% sure, %s", {}, "100% sure, %s"},
+      {"%12 and %1", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}, "l and a"},
+      {"", {"unused"}, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FillPlaceholders(QString::fromUtf8(c.text), c.values), QString::fromUtf8(c.expected))
+        << c.text;
+}
+
+TEST_F(TextLibraryTest, TxArgFillsTheLibraryText) {
+  Library(RawLibrary({{Key("FFEE09000005"), {Text("Unknown command: %s")}},
+                      {Key("FFEE09000011"), {Text("%1 is not a removable drive.")}},
+                      {Key("FFEE09000027"), {Text("%1 files could not be removed from %2.")}}}));
+  EXPECT_EQ(TxArg("FFEE09000011", QStringLiteral("Q:")), QStringLiteral("Q: is not a removable drive."));
+  EXPECT_EQ(TxArg("FFEE09000005", QStringLiteral("%1")), QStringLiteral("Unknown command: %1"));
+  EXPECT_EQ(TxArg("FFEE09000027", 3, QStringLiteral("/media/c%1")),
+            QStringLiteral("3 files could not be removed from /media/c%1."));
+}
+
 // The build-time compiler: code page from the file name, refusal of texts the code page
 // cannot hold, the scrambled name.
 TEST(TextLibraryCompiler, Tool) {
