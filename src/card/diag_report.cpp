@@ -8,6 +8,7 @@
 
 #include "platform/paths.h"
 #include "text/language.h"
+#include "text/text_keys.h"
 #include "text/text_library.h"
 
 namespace report {
@@ -195,8 +196,8 @@ QString RowText(const Row& row) {
 
 QString RenderHeaderBlock(const DiagReport& report) {
   QString text;
-  text += Tx("FF0B00000006") + QStringLiteral(" : ") + report.firstHeader + u'\n';
-  text += Tx("FF0B00000007") + QStringLiteral(" : ") + report.name + u'\n';
+  text += Tx(text_keys::kReportVehicle) + QStringLiteral(" : ") + report.firstHeader + u'\n';
+  text += Tx(text_keys::kReportName) + QStringLiteral(" : ") + report.name + u'\n';
   text += u'\n';
   text += report.thirdHeader + u'\n';
   return text;

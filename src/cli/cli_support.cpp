@@ -50,7 +50,7 @@ std::optional<int> ParseCommand(QCommandLineParser& parser, const QStringList& a
   }
   const qsizetype count = parser.positionalArguments().size();
   if (!parsed || count < minPositional || (maxPositional >= 0 && count > maxPositional)) {
-    const QString usage = Tx(text_keys::kCliWrongArguments).arg(command);
+    const QString usage = TxArg(text_keys::kCliWrongArguments, command);
     PrintError(parsed ? usage : parser.errorText() + QLatin1Char(' ') + usage);
     return kExitUsage;
   }
@@ -188,10 +188,10 @@ int LoadAccountTools(const Session& session, std::vector<AccountTool>* tools) {
   CMySoap soap;
   soap.UserProductInfo(ToUtf8(session.name));
   if (soap.msgCode == 2) {
-    PrintError(Tx("FFFF04000002"));
+    PrintError(Tx(text_keys::kNoToolRegistered));
     return kExitOk;
   }
-  if (soap.msgCode != 1) return ReportServiceFailure(soap, "FFFF04000001");
+  if (soap.msgCode != 1) return ReportServiceFailure(soap, text_keys::kToolsNotLoaded);
 
   const QString data = soap.message;
   const std::vector<ProductRecord> records = ReadProductList(data);
@@ -239,7 +239,7 @@ QString ResolveDrive(CardDrives& drives, const QString& text) {
   const QString root = DriveRootFromText(text);
   drives.ScanDrives();
   if (root.isEmpty() || !drives.Drives().contains(root)) {
-    BadInput(Tx(text_keys::kCliUnknownDrive).arg(text));
+    BadInput(TxArg(text_keys::kCliUnknownDrive, text));
     return {};
   }
   return root;

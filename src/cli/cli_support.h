@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "text/text_keys.h"
+
 class CardDrives;
 class CMySoap;
 
@@ -78,7 +80,8 @@ std::optional<Session> RequireSession();
 // Reports a failed call (msgCode other than 1) and answers the exit code: noAnswerKey's text
 // and kExitNoAnswer without an answer, the service's text and kExitRefused otherwise. When the
 // service answered with a fault or an empty result, what it answered follows on a second line.
-int ReportServiceFailure(const CMySoap& soap, const char* noAnswerKey = "FFFF00000000");
+int ReportServiceFailure(const CMySoap& soap,
+                         const char* noAnswerKey = text_keys::kServiceUnreachable);
 // That second line (CMySoap::noResultTrace); nothing when the trace is empty.
 void PrintNoResultTrace(const QString& trace);
 

@@ -45,7 +45,7 @@ void WriteRegisterDraft(const RegistrationFields& f) {
 int FetchDetails(const Session& session, UserDetails* details) {
   CMySoap soap;
   soap.GetUserInfor(ToUtf8(session.name));
-  if (soap.msgCode != 1) return ReportServiceFailure(soap, "FFFF05000003");
+  if (soap.msgCode != 1) return ReportServiceFailure(soap, text_keys::kDetailsNotLoaded);
   *details = ReadUserDetails(soap.message);
   WritePrintFile(PrintFileLines(*details));
   return kExitOk;
@@ -59,9 +59,9 @@ int RunLogin(const QStringList& args) {
   QString name = parser.positionalArguments().isEmpty()
                      ? ReadLine(Tx(text_keys::kCliLoginPrompt))
                      : parser.positionalArguments().front();
-  if (name.isEmpty()) return BadInput(Tx("FFFF01000000"));
+  if (name.isEmpty()) return BadInput(Tx(text_keys::kCheckLoginAndConnection));
   const QString password = ReadSecret(Tx(text_keys::kCliPasswordPrompt));
-  if (password.isEmpty()) return BadInput(Tx("FFFF01000001"));
+  if (password.isEmpty()) return BadInput(Tx(text_keys::kEnterPassword));
 
   CMySoap soap;
   SignIn(soap, name, password);
@@ -70,13 +70,13 @@ int RunLogin(const QStringList& args) {
   Session session{name, DisplayNameFromLoginData(soap.message)};
   if (session.name.isEmpty()) session.name = name;
   if (!SaveSession(session)) {
-    PrintError(Tx(text_keys::kCliSessionNotSaved).arg(SessionFilePath()));
+    PrintError(TxArg(text_keys::kCliSessionNotSaved, SessionFilePath()));
     return kExitFailure;
   }
-  PrintLine(Tx(text_keys::kCliSignedIn).arg(session.name));
+  PrintLine(TxArg(text_keys::kCliSignedIn, session.name));
   if (LoginDataUnverified(soap.message)) {
     PrintLine(Tx(text_keys::kCliNotVerified));
-    PrintLine(Tx(text_keys::kCliVerifyHint).arg(name));
+    PrintLine(TxArg(text_keys::kCliVerifyHint, name));
   }
   return kExitOk;
 }
@@ -85,7 +85,7 @@ int RunLogout(const QStringList& args) {
   QCommandLineParser parser;
   if (auto done = ParseCommand(parser, args, text_keys::kCliLogoutHelp, 0, 0)) return *done;
   if (!ClearSession()) {
-    PrintError(Tx(text_keys::kCliSessionNotSaved).arg(SessionFilePath()));
+    PrintError(TxArg(text_keys::kCliSessionNotSaved, SessionFilePath()));
     return kExitFailure;
   }
   PrintLine(Tx(text_keys::kCliSignedOut));
@@ -140,9 +140,9 @@ int RunRegister(const QStringList& args) {
   // The passwords are asked for only when the login name is there, as the form reads them.
   RegistrationFields f;
   f.loginName = parser.value(login);
-  if (IsBlank(f.loginName)) return BadInput(Tx("FF0200000017"));
+  if (IsBlank(f.loginName)) return BadInput(Tx(text_keys::kEnterLoginName));
   f.password = ReadSecret(Tx(text_keys::kCliPasswordPrompt));
-  if (IsBlank(f.password)) return BadInput(Tx("FF0200000018"));
+  if (IsBlank(f.password)) return BadInput(Tx(text_keys::kEnterAPassword));
   const QString again = ReadSecret(Tx(text_keys::kCliPasswordAgainPrompt));
   f.firstName = parser.value(first);
   f.middleName = parser.value(middle);
@@ -162,8 +162,8 @@ int RunRegister(const QStringList& args) {
   soap.OEM_UserReg(ToUtf8(RegisterRequest(f)));
   if (soap.msgCode != 1) return ReportServiceFailure(soap);
   WriteRegisterDraft(f);
-  PrintLine(Tx("FF020000001B"));
-  PrintLine(Tx(text_keys::kCliVerifyHint).arg(loginName));
+  PrintLine(Tx(text_keys::kAccountRegistered));
+  PrintLine(TxArg(text_keys::kCliVerifyHint, loginName));
   return kExitOk;
 }
 
@@ -172,14 +172,14 @@ int RunVerify(const QStringList& args) {
   if (auto done = ParseCommand(parser, args, text_keys::kCliVerifyHelp, 1, 2)) return *done;
   const QString name = parser.positionalArguments().value(0).trimmed();
   const QString code = parser.positionalArguments().value(1).trimmed();
-  if (name.isEmpty()) return BadInput(Tx("FF0200000017"));
-  if (code.isEmpty()) return BadInput(Tx("FF0200000020"));
+  if (name.isEmpty()) return BadInput(Tx(text_keys::kEnterLoginName));
+  if (code.isEmpty()) return BadInput(Tx(text_keys::kEnterVerificationCode));
 
   CMySoap soap;
   soap.OEM_UserVerification(ToUtf8(VerificationRequest(name, code)));
   if (soap.msgCode != 1) return ReportServiceFailure(soap);
   QFile::remove(ProgramFolder() + u'/' + kRegisterDraft);
-  PrintLine(Tx("FFFF0200000B"));
+  PrintLine(Tx(text_keys::kEmailVerified));
   return kExitOk;
 }
 
@@ -187,12 +187,12 @@ int RunForgotPassword(const QStringList& args) {
   QCommandLineParser parser;
   if (auto done = ParseCommand(parser, args, text_keys::kCliForgotHelp, 1, 1)) return *done;
   const QString name = parser.positionalArguments().front().trimmed();
-  if (name.isEmpty()) return BadInput(Tx("FF0200000017"));
+  if (name.isEmpty()) return BadInput(Tx(text_keys::kEnterLoginName));
 
   CMySoap soap;
   soap.OEM_UserFindPassword(ToUtf8(FindPasswordRequest(name)));
   if (soap.msgCode != 1) return ReportServiceFailure(soap);
-  PrintLine(Tx(text_keys::kCliResetHint).arg(name));
+  PrintLine(TxArg(text_keys::kCliResetHint, name));
   return kExitOk;
 }
 
@@ -201,17 +201,17 @@ int RunResetPassword(const QStringList& args) {
   if (auto done = ParseCommand(parser, args, text_keys::kCliResetHelp, 1, 2)) return *done;
   const QString name = parser.positionalArguments().value(0).trimmed();
   const QString code = parser.positionalArguments().value(1).trimmed();
-  if (name.isEmpty()) return BadInput(Tx("FF0200000017"));
+  if (name.isEmpty()) return BadInput(Tx(text_keys::kEnterLoginName));
   const QString password = ReadSecret(Tx(text_keys::kCliNewPasswordPrompt)).trimmed();
-  if (password.isEmpty()) return BadInput(Tx("FF0200000018"));
-  if (code.isEmpty()) return BadInput(Tx("FF020000001E"));
-  if (password.size() < 6 || password.size() > 16) return BadInput(Tx("FFFF02000005"));
+  if (password.isEmpty()) return BadInput(Tx(text_keys::kEnterAPassword));
+  if (code.isEmpty()) return BadInput(Tx(text_keys::kEnterMailedCode));
+  if (password.size() < 6 || password.size() > 16) return BadInput(Tx(text_keys::kPasswordLength));
 
   CMySoap soap;
   soap.OEM_UserResetPassword(ToUtf8(ResetPasswordRequest(name, password, code)));
   if (soap.msgCode != 1) return ReportServiceFailure(soap);
   WriteVerificationExisted(0);
-  PrintLine(Tx("FFFF0200000C"));
+  PrintLine(Tx(text_keys::kPasswordChanged));
   return kExitOk;
 }
 
@@ -283,13 +283,13 @@ int RunAccountUpdate(const QStringList& args) {
   if (const auto key = CheckUserInfo(f)) return BadInput(Tx(*key));
   // The service checks the account's password with every change.
   f.password = ReadSecret(Tx(text_keys::kCliPasswordPrompt));
-  if (f.password.isEmpty()) return BadInput(Tx("FFFF01000001"));
+  if (f.password.isEmpty()) return BadInput(Tx(text_keys::kEnterPassword));
 
   CMySoap soap;
   soap.UpdateUserInfo(ToUtf8(UpdateUserInfoRequest(f)));
   if (soap.msgCode != 1) return ReportServiceFailure(soap);
   WritePrintFile(PrintFileLines(f, details.email()));
-  PrintLine(Tx("FFFF05000000"));
+  PrintLine(Tx(text_keys::kDetailsSaved));
   return kExitOk;
 }
 

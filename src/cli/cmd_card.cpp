@@ -82,7 +82,7 @@ int RunIdentify(const QStringList& args) {
     return serial.isEmpty() ? kExitFailure : kExitOk;
   }
   if (serial.isEmpty()) {
-    PrintError(Tx(text_keys::kCliNoSerial).arg(root));
+    PrintError(TxArg(text_keys::kCliNoSerial, root));
     return kExitFailure;
   }
   PrintLine(serial);
@@ -116,8 +116,8 @@ int RunInventory(const QStringList& args) {
   if (parser.isSet(kJsonOption)) {
     PrintJson(json);
   } else {
-    PrintTable({Tx("FF0400000001"), Tx("FF0400000002"), Tx("FF0400000003"),
-                Tx(text_keys::kCliColumnFolder)},
+    PrintTable({Tx(text_keys::kUpdateColumnPackage), Tx(text_keys::kUpdateColumnVersion),
+                Tx(text_keys::kUpdateColumnLanguages), Tx(text_keys::kCliColumnFolder)},
                rows);
   }
   return kExitOk;
@@ -147,7 +147,7 @@ int RunDelete(const QStringList& args) {
         found = static_cast<int>(row);
     }
     if (found < 0) {
-      return BadInput(Tx(text_keys::kCliUnknownInstalled).arg(name, driveText));
+      return BadInput(TxArg(text_keys::kCliUnknownInstalled, name, driveText));
     }
     if (!IsDeletablePackageFolder(records[static_cast<size_t>(found)].folder)) {
       return BadInput(Tx(text_keys::kCliCannotDeleteOs));
@@ -164,7 +164,7 @@ int RunDelete(const QStringList& args) {
     const InstalledRecord& record = records[static_cast<size_t>(row)];
     // A related row the page could not delete either (the operating software) stays.
     if (!IsDeletablePackageFolder(record.folder)) continue;
-    if (!list.IsChecked(row)) PrintLine(Tx(text_keys::kCliAlsoDeleting).arg(record.name));
+    if (!list.IsChecked(row)) PrintLine(TxArg(text_keys::kCliAlsoDeleting, record.name));
     list.SetChecked(row, true);
     folders.push_back(record.folder);
     deleting.push_back(row);
@@ -179,11 +179,11 @@ int RunDelete(const QStringList& args) {
   if (!result.AllRemoved()) {
     QStringList kept;
     for (size_t i : result.kept) kept << deleted[static_cast<qsizetype>(i)];
-    PrintError(Tx(text_keys::kInstalledNotDeleted).arg(kept.join(QStringLiteral(", "))));
-    PrintError(Tx(text_keys::kCliNotRemoved).arg(result.failures).arg(root));
+    PrintError(TxArg(text_keys::kInstalledNotDeleted, kept.join(QStringLiteral(", "))));
+    PrintError(TxArg(text_keys::kCliNotRemoved, result.failures, root));
     return kExitFailure;
   }
-  PrintLine(Tx("FFFF08000000"));
+  PrintLine(Tx(text_keys::kSoftwareDeleted));
   PrintLine(deleted.join(QStringLiteral(", ")));
   return kExitOk;
 }

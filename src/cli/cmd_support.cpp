@@ -60,7 +60,8 @@ int RunFeedback(const QStringList& args) {
     typed.engine = parser.value(engine);
     typed.problem = parser.value(problem);
     if (const auto key = CheckComplaintTexts(typed)) return BadInput(Tx(*key));
-    if (IsBlank(parser.value(softwareOption))) return BadInput(Tx("FFFF06000000"));
+    if (IsBlank(parser.value(softwareOption)))
+      return BadInput(Tx(text_keys::kFeedbackFillEveryField));
   }
 
   const std::optional<Session> session = RequireSession();
@@ -68,7 +69,7 @@ int RunFeedback(const QStringList& args) {
   std::vector<AccountTool> tools;
   if (const int code = LoadAccountTools(*session, &tools)) return code;
   const int tool = FindTool(tools, serial);
-  if (tool < 0) return BadInput(Tx(text_keys::kCliUnknownTool).arg(serial));
+  if (tool < 0) return BadInput(TxArg(text_keys::kCliUnknownTool, serial));
   const AccountTool& chosen = tools[static_cast<size_t>(tool)];
 
   std::vector<SoftwareRecord> software;
@@ -83,10 +84,10 @@ int RunFeedback(const QStringList& args) {
       softwareName = record.name;
   }
   if (softwareName.isEmpty()) {
-    return BadInput(Tx(text_keys::kCliUnknownSoftware)
-                        .arg(parser.value(softwareOption), SoftwareNames(software).join(QStringLiteral(", "))));
+    return BadInput(TxArg(text_keys::kCliUnknownSoftware, parser.value(softwareOption),
+                          SoftwareNames(software).join(QStringLiteral(", "))));
   }
-  if (parser.value(vin).size() != 17) return BadInput(Tx("FFFF06000001"));
+  if (parser.value(vin).size() != 17) return BadInput(Tx(text_keys::kVinLength));
 
   ComplaintFields f;
   f.userName = session->name;
@@ -102,7 +103,7 @@ int RunFeedback(const QStringList& args) {
   CMySoap soap;
   soap.UserComplaint(ToUtf8(ComplaintRequest(f)));
   if (soap.msgCode != 1) return ReportServiceFailure(soap);
-  PrintLine(Tx("FFFF06000002"));
+  PrintLine(Tx(text_keys::kFeedbackSent));
   return kExitOk;
 }
 
@@ -115,7 +116,7 @@ int RunSelfUpdateCheck(const QStringList& args) {
   const QString own = OwnClientVersion();
   CMySoap soap;
   soap.AutoUpdate(ToUtf8(AutoUpdateRequest(SelfUpdateToolName(), own)));
-  if (soap.msgCode == -1) return ReportServiceFailure(soap, "FFFF04000003");
+  if (soap.msgCode == -1) return ReportServiceFailure(soap, text_keys::kUpdateServiceUnreachable);
   // A refusal or a reply of another shape means no newer version, as at start-up.
   const AutoUpdateOffer offer =
       soap.msgCode == 1 ? CutAutoUpdateReply(soap.message) : AutoUpdateOffer{};
@@ -128,9 +129,9 @@ int RunSelfUpdateCheck(const QStringList& args) {
                           {QStringLiteral("newer"), newer},
                           {QStringLiteral("address"), newer ? address : QString()}});
   } else if (newer) {
-    PrintLine(Tx(text_keys::kCliNewerVersion).arg(version, own, address));
+    PrintLine(TxArg(text_keys::kCliNewerVersion, version, own, address));
   } else {
-    PrintLine(Tx(text_keys::kCliNoNewerVersion).arg(own));
+    PrintLine(TxArg(text_keys::kCliNoNewerVersion, own));
   }
   return kExitOk;
 }

@@ -20,7 +20,7 @@ int RunText(const QStringList& args) {
   }
   const QString text = GetCStringText(key);
   if (text.isEmpty()) {
-    PrintError(Tx(text_keys::kCliNoText).replace(QLatin1String("%s"), hex.toUpper()));
+    PrintError(TxArg(text_keys::kCliNoText, hex.toUpper()));
     return kExitFailure;
   }
   PrintLine(text);

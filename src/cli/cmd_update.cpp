@@ -217,14 +217,14 @@ int BuildCatalogue(UpdateSession& s, const QString& serialText, const QString& d
   std::vector<AccountTool> tools;
   if (const int code = LoadAccountTools(s.session, &tools)) return code;
   const int index = FindTool(tools, serialText);
-  if (index < 0) return BadInput(Tx(text_keys::kCliUnknownTool).arg(serialText));
+  if (index < 0) return BadInput(TxArg(text_keys::kCliUnknownTool, serialText));
   s.serial = tools[static_cast<size_t>(index)].serial.trimmed();
   // The card decides the tool: another tool's card never gets this tool's software and is
   // left as it is, so its serial is read without side effects first. A blank card (no
   // serial) may take it.
   const QString onCard = PeekCardSerial(s.root).serial;
   if (!CardFitsTool(onCard, s.serial)) {
-    return BadInput(Tx(text_keys::kCliCardOfAnotherTool).arg(s.root.left(2), onCard, s.serial));
+    return BadInput(TxArg(text_keys::kCliCardOfAnotherTool, s.root.left(2), onCard, s.serial));
   }
   s.drives.IdentifyCard(s.root);
   // The main window does this after identifying the only drive it found.
@@ -302,8 +302,9 @@ void PrintRows(const UpdateListTable& list, const Catalogue& catalogue, bool jso
     PrintJson(array);
     return;
   }
-  PrintTable({Tx("FF0400000000"), Tx("FF0400000001"), Tx("FF0400000002"),
-              Tx(text_keys::kCliColumnVersions), Tx("FF0400000003"), Tx("FF0400000004")},
+  PrintTable({Tx(text_keys::kUpdateColumnNumber), Tx(text_keys::kUpdateColumnPackage),
+              Tx(text_keys::kUpdateColumnVersion), Tx(text_keys::kCliColumnVersions),
+              Tx(text_keys::kUpdateColumnLanguages), Tx(text_keys::kUpdateColumnRelease)},
              rows);
   for (const QString& line : described) PrintLine(line);
 }
@@ -350,7 +351,7 @@ int RunUpdate(const QStringList& args) {
   for (const QString& value : parser.values(versionOption)) {
     const qsizetype equals = value.indexOf(u'=');
     if (equals <= 0 || equals == value.size() - 1)
-      return BadInput(Tx(text_keys::kCliBadVersionOption).arg(value));
+      return BadInput(TxArg(text_keys::kCliBadVersionOption, value));
     versions.emplace_back(value.left(equals).trimmed(), value.mid(equals + 1).trimmed());
   }
 
@@ -375,25 +376,25 @@ int RunUpdate(const QStringList& args) {
   std::set<int> named;
   for (const QString& package : packages) {
     const int row = RowOfPackage(list, package);
-    if (row < 0) return BadInput(Tx(text_keys::kCliUnknownPackage).arg(package, offered));
+    if (row < 0) return BadInput(TxArg(text_keys::kCliUnknownPackage, package, offered));
     named.insert(row);
   }
   std::vector<std::pair<int, QString>> chosenVersions;
   for (const auto& [package, version] : versions) {
     const int row = RowOfPackage(list, package);
-    if (row < 0) return BadInput(Tx(text_keys::kCliUnknownPackage).arg(package, offered));
+    if (row < 0) return BadInput(TxArg(text_keys::kCliUnknownPackage, package, offered));
     const QStringList choices = list.Choices(row, kColumnVersion);
     QString choice;
     for (const QString& c : choices) {
       if (c.compare(version, Qt::CaseInsensitive) == 0) choice = c;
     }
     if (choice.isEmpty()) {
-      return BadInput(Tx(text_keys::kCliVersionNotOffered)
-                          .arg(version, list.ItemText(row, kColumnName), choices.join(QStringLiteral(", "))));
+      return BadInput(TxArg(text_keys::kCliVersionNotOffered, version,
+                            list.ItemText(row, kColumnName), choices.join(QStringLiteral(", "))));
     }
     chosenVersions.emplace_back(row, choice);
   }
-  if (list.SingleCheck() && named.size() > 1) return BadInput(Tx("FFFF0D000000"));
+  if (list.SingleCheck() && named.size() > 1) return BadInput(Tx(text_keys::kOneMakeAtATime));
   if (!named.empty()) {
     for (int row = 0; row < list.RowCount(); ++row) {
       if (named.count(row)) list.SetChecked(row, true);
@@ -401,11 +402,11 @@ int RunUpdate(const QStringList& args) {
     }
   }
   if (CheckedRows(list).empty()) {
-    return BadInput(Tx(list.SingleCheck() ? "FFFF0D000000" : "FFFF04000000"));
+    return BadInput(Tx(list.SingleCheck() ? text_keys::kOneMakeAtATime : text_keys::kTickOneItem));
   }
   for (int row : CheckedRows(list)) {
     if (!named.empty() && !named.count(row) && !json)
-      PrintLine(Tx(text_keys::kCliAlsoUpdating).arg(list.ItemText(row, kColumnName)));
+      PrintLine(TxArg(text_keys::kCliAlsoUpdating, list.ItemText(row, kColumnName)));
   }
   for (const auto& [row, version] : chosenVersions) {
     list.SetItemText(row, kColumnVersion, version);
@@ -416,7 +417,7 @@ int RunUpdate(const QStringList& args) {
   const std::vector<int> ticked = CheckedRows(list);
   if (s.catalogue.ConfirmBeforeUpdate()) {
     bool asked = false;
-    const QString question = Tx("FFFF0D000001") + QStringLiteral("\n\n") +
+    const QString question = Tx(text_keys::kConfirmMakeChange) + QStringLiteral("\n\n") +
                              list.ItemText(ticked.front(), kColumnName);
     if (!Confirm(question, parser.isSet(yesOption), &asked)) {
       if (!asked) return BadInput(question + QStringLiteral("\n") + Tx(text_keys::kCliConfirmNeedsYes));
@@ -434,8 +435,8 @@ int RunUpdate(const QStringList& args) {
     InterruptGuard interrupts;
     if (run.Start({s.root, s.serial, ticked}) == RunStart::kOtherToolsCard) {
       watcher.Stop();
-      return BadInput(Tx(text_keys::kCliCardOfAnotherTool)
-                          .arg(s.root.left(2), PeekCardSerial(s.root).serial, s.serial));
+      return BadInput(TxArg(text_keys::kCliCardOfAnotherTool, s.root.left(2),
+                            PeekCardSerial(s.root).serial, s.serial));
     }
     bool stopShown = false;
     while (!run.Finished()) {
@@ -490,7 +491,8 @@ int RunUpdate(const QStringList& args) {
   } else {
     PrintLine(QString());
     PrintLine(Tx(text_keys::kCliSummaryHeading));
-    PrintTable({Tx("FF0400000001"), Tx("FF0400000002"), Tx("FF0400000005"), Tx("FF0400000006")},
+    PrintTable({Tx(text_keys::kUpdateColumnPackage), Tx(text_keys::kUpdateColumnVersion),
+                Tx(text_keys::kUpdateColumnSize), Tx(text_keys::kUpdateColumnStatus)},
                summary);
     if (clientUpdated) PrintLine(Tx(text_keys::kCliClientUpdate));
     PrintLine(finalStatus);

@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   }
   if (!command) {
     cli::PrintError(
-        Tx(text_keys::kCliUnknownCommand).replace(QLatin1String("%s"), positional.front()));
+        TxArg(text_keys::kCliUnknownCommand, positional.front()));
     cli::PrintError(Tx(text_keys::kCliUsage));
     return cli::kExitUsage;
   }

@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "text/text_keys.h"
+
 namespace {
 
 bool AnyBlank(std::initializer_list<const QString*> fields) {
@@ -18,17 +20,22 @@ bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
 std::optional<RegistrationFailure> CheckRegistration(const RegistrationFields& f,
                                                      const QString& passwordAgain) {
   using Field = RegistrationField;
-  if (IsBlank(f.loginName)) return RegistrationFailure{"FF0200000017", Field::kLoginName};
-  if (IsBlank(f.password)) return RegistrationFailure{"FF0200000018", Field::kPassword};
-  if (IsBlank(passwordAgain)) return RegistrationFailure{"FF0200000019", Field::kPasswordAgain};
-  if (IsBlank(f.telephone)) return RegistrationFailure{"FF020000001A", Field::kTelephone};
+  if (IsBlank(f.loginName))
+    return RegistrationFailure{text_keys::kEnterLoginName, Field::kLoginName};
+  if (IsBlank(f.password)) return RegistrationFailure{text_keys::kEnterAPassword, Field::kPassword};
+  if (IsBlank(passwordAgain))
+    return RegistrationFailure{text_keys::kEnterPasswordAgain, Field::kPasswordAgain};
+  if (IsBlank(f.telephone))
+    return RegistrationFailure{text_keys::kEnterTelephone, Field::kTelephone};
   if (AnyBlank({&f.firstName, &f.lastName, &f.email, &f.country})) {
-    return RegistrationFailure{"FFFF02000000"};
+    return RegistrationFailure{text_keys::kFillRequiredFields};
   }
-  if (f.loginName.size() > 100) return RegistrationFailure{"FFFF02000004"};
-  if (passwordAgain != f.password) return RegistrationFailure{"FFFF02000003"};
-  if (f.password.size() < 6 || f.password.size() > 16) return RegistrationFailure{"FFFF02000005"};
-  if (!f.email.contains(u'@') || !f.email.contains(u'.')) return RegistrationFailure{"FFFF02000001"};
+  if (f.loginName.size() > 100) return RegistrationFailure{text_keys::kLoginNameTooLong};
+  if (passwordAgain != f.password) return RegistrationFailure{text_keys::kPasswordsDiffer};
+  if (f.password.size() < 6 || f.password.size() > 16)
+    return RegistrationFailure{text_keys::kPasswordLength};
+  if (!f.email.contains(u'@') || !f.email.contains(u'.'))
+    return RegistrationFailure{text_keys::kEmailInvalid};
   return std::nullopt;
 }
 
@@ -41,15 +48,16 @@ void TrimRegistrationFields(RegistrationFields& f) {
 }
 
 std::optional<const char*> CheckUserInfo(const UserInfoFields& f) {
-  if (AnyBlank({&f.firstName, &f.lastName, &f.telephone, &f.country})) return "FFFF02000000";
-  if (IsBlank(f.address)) return "FFFF05000001";
-  if (IsBlank(f.state)) return "FFFF05000002";
+  if (AnyBlank({&f.firstName, &f.lastName, &f.telephone, &f.country}))
+    return text_keys::kFillRequiredFields;
+  if (IsBlank(f.address)) return text_keys::kEnterAddress;
+  if (IsBlank(f.state)) return text_keys::kEnterState;
   return std::nullopt;
 }
 
 std::optional<const char*> CheckComplaintTexts(const ComplaintFields& f) {
   if (AnyBlank({&f.title, &f.version, &f.vin, &f.years, &f.engine, &f.problem})) {
-    return "FFFF06000000";
+    return text_keys::kFeedbackFillEveryField;
   }
   return std::nullopt;
 }

@@ -13,6 +13,7 @@
 #include "service/service_tls.h"
 #include "soapH.h"
 #include "text/language.h"
+#include "text/text_keys.h"
 #include "text/text_library.h"
 
 namespace {
@@ -291,11 +292,16 @@ QString ResultCodeText(const QString& code) {
     const char* code;
     const char* key;  // nullptr: no text
   } kCodes[] = {
-      {"USER_NAME_REG", "FFFF02000007"},       {"USER_EMAIL_REG", "FFFF02000008"},
-      {"USER_LOGIN_ERROR", "FFFF01000002"},    {"UPGRADE_EMPTY", "FFFF0400000B"},
-      {"USER_NAME_NOT_FOUND", "FFFF09000005"}, {"USER_DOES_NOT_EXIST", "FFFF09000005"},
-      {"REG_FAILED_SEND_MAIL", "FFFF02000001"}, {"CODE_DOES_NOT_MATCH", "FFFF02000009"},
-      {"SEND_MAIL_FAILED", "FFFF0200000A"},    {"UPDATE_INFO_EMPTY", nullptr},
+      {"USER_NAME_REG", text_keys::kLoginNameTaken},
+      {"USER_EMAIL_REG", text_keys::kEmailTaken},
+      {"USER_LOGIN_ERROR", text_keys::kWrongLoginOrPassword},
+      {"UPGRADE_EMPTY", text_keys::kNoUpdate},
+      {"USER_NAME_NOT_FOUND", text_keys::kUserNotFound},
+      {"USER_DOES_NOT_EXIST", text_keys::kUserNotFound},
+      {"REG_FAILED_SEND_MAIL", text_keys::kEmailInvalid},
+      {"CODE_DOES_NOT_MATCH", text_keys::kVerificationCodeWrong},
+      {"SEND_MAIL_FAILED", text_keys::kMailNotSent},
+      {"UPDATE_INFO_EMPTY", nullptr},
   };
   for (const auto& entry : kCodes) {
     if (code == QLatin1String(entry.code)) {

@@ -1,9 +1,101 @@
 #pragma once
-// Free text keys for the labels, headings and captions of the windows and the command line.
-// Keys of the form FF EE <area> 00 00 <n>; each area keeps its own block. The English texts
-// are in language/en_text.txt under the same area headings.
+// Names of the text keys the program uses. First the keys the program's design names, then the
+// free keys for the labels, headings and captions of the windows and the command line, of the
+// form FF EE <area> 00 00 <n>, each area in its own block. The English texts are in
+// language/en_text.txt under the same headings.
 
 namespace text_keys {
+
+// --- keys named by the program's design ---
+// Service and account: no answer, sign-in, registration, password, verification.
+inline constexpr char kServiceUnreachable[] = "FFFF00000000";
+inline constexpr char kCheckLoginAndConnection[] = "FFFF01000000";
+inline constexpr char kEnterPassword[] = "FFFF01000001";
+inline constexpr char kWrongLoginOrPassword[] = "FFFF01000002";
+inline constexpr char kEmailNotVerified[] = "FFFF01000005";     // asks OK/Cancel
+inline constexpr char kSignIn[] = "FF0100000004";               // the sign-in button
+inline constexpr char kSigningIn[] = "FF0100000007";
+inline constexpr char kNotSignedIn[] = "FF0100000008";          // in the window title
+inline constexpr char kFillRequiredFields[] = "FFFF02000000";
+inline constexpr char kEmailInvalid[] = "FFFF02000001";
+inline constexpr char kPasswordsDiffer[] = "FFFF02000003";
+inline constexpr char kLoginNameTooLong[] = "FFFF02000004";
+inline constexpr char kPasswordLength[] = "FFFF02000005";
+inline constexpr char kLoginNameTaken[] = "FFFF02000007";
+inline constexpr char kEmailTaken[] = "FFFF02000008";
+inline constexpr char kVerificationCodeWrong[] = "FFFF02000009";
+inline constexpr char kMailNotSent[] = "FFFF0200000A";
+inline constexpr char kEmailVerified[] = "FFFF0200000B";
+inline constexpr char kPasswordChanged[] = "FFFF0200000C";
+inline constexpr char kUserNotFound[] = "FFFF09000005";
+inline constexpr char kEmail[] = "FF0200000005";                // field label
+inline constexpr char kTelephone[] = "FF0200000007";            // field label
+inline constexpr char kCheckEnteredInformation[] = "FF0200000013";
+inline constexpr char kEnterLoginName[] = "FF0200000017";
+inline constexpr char kEnterAPassword[] = "FF0200000018";       // a new one
+inline constexpr char kEnterPasswordAgain[] = "FF0200000019";
+inline constexpr char kEnterTelephone[] = "FF020000001A";
+inline constexpr char kAccountRegistered[] = "FF020000001B";
+inline constexpr char kEnterMailedCode[] = "FF020000001E";
+inline constexpr char kEnterVerificationCode[] = "FF0200000020";
+// Main window.
+inline constexpr char kTabUpdate[] = "FF0300000000";
+inline constexpr char kTabUserInformation[] = "FF0300000002";
+inline constexpr char kTabFeedback[] = "FF0300000003";
+inline constexpr char kTabPrint[] = "FF0300000004";
+inline constexpr char kCannotWatchCards[] = "FFFF03000000";
+inline constexpr char kLookingForCard[] = "FFFF03000001";
+inline constexpr char kToolsNotLoaded[] = "FFFF04000001";
+inline constexpr char kNoToolRegistered[] = "FFFF04000002";
+inline constexpr char kUpdateRunningQuit[] = "FFFF0400000A";    // asks Yes/No
+// Update page, catalogue, job, downloads, installation, self-update.
+inline constexpr char kUpdateColumnNumber[] = "FF0400000000";
+inline constexpr char kUpdateColumnPackage[] = "FF0400000001";
+inline constexpr char kUpdateColumnVersion[] = "FF0400000002";
+inline constexpr char kUpdateColumnLanguages[] = "FF0400000003";
+inline constexpr char kUpdateColumnRelease[] = "FF0400000004";
+inline constexpr char kUpdateColumnSize[] = "FF0400000005";
+inline constexpr char kUpdateColumnStatus[] = "FF0400000006";
+inline constexpr char kUpdateTool[] = "FF0400000010";           // label of the tool choice
+inline constexpr char kUpdateCardDrive[] = "FF0400000011";
+inline constexpr char kUpdateButton[] = "FF0400000013";
+inline constexpr char kStopButton[] = "FF0400000014";
+inline constexpr char kStatusReady[] = "FF0400000015";          // status column
+inline constexpr char kStatusDownloading[] = "FF0400000016";
+inline constexpr char kStatusDownloaded[] = "FF0400000017";
+inline constexpr char kStatusDownloadFailed[] = "FF0400000018";
+inline constexpr char kStatusInstalling[] = "FF0400000019";
+inline constexpr char kStatusInstalled[] = "FF040000001A";
+inline constexpr char kStatusInstallFailed[] = "FF040000001B";
+inline constexpr char kUpdateCompletedPutCardBack[] = "FF0400000026";
+inline constexpr char kTickOneItem[] = "FFFF04000000";
+inline constexpr char kUpdateServiceUnreachable[] = "FFFF04000003";
+inline constexpr char kUpdateCompleted[] = "FFFF04000004";
+inline constexpr char kUpdateStopped[] = "FFFF04000005";
+inline constexpr char kDownloadFailed[] = "FFFF04000006";
+inline constexpr char kDownloadNotSaved[] = "FFFF04000007";
+inline constexpr char kDownloadsFinished[] = "FFFF04000008";
+inline constexpr char kCardRemoved[] = "FFFF04000009";
+inline constexpr char kNoUpdate[] = "FFFF0400000B";
+inline constexpr char kCardUpToDate[] = "FFFF0400000C";
+inline constexpr char kFileNotWritten[] = "FFFF0400000D";       // + blank line + file path
+inline constexpr char kChoiceNotRecorded[] = "FFFF07000006";
+inline constexpr char kOneMakeAtATime[] = "FFFF0D000000";
+inline constexpr char kConfirmMakeChange[] = "FFFF0D000001";
+inline constexpr char kTickPackages[] = "FFFF0D000002";
+// Installed software, user information, feedback, print.
+inline constexpr char kSoftwareDeleted[] = "FFFF08000000";
+inline constexpr char kDetailsSaved[] = "FFFF05000000";
+inline constexpr char kEnterAddress[] = "FFFF05000001";
+inline constexpr char kEnterState[] = "FFFF05000002";
+inline constexpr char kDetailsNotLoaded[] = "FFFF05000003";
+inline constexpr char kFeedbackFillEveryField[] = "FFFF06000000";
+inline constexpr char kVinLength[] = "FFFF06000001";
+inline constexpr char kFeedbackSent[] = "FFFF06000002";
+inline constexpr char kWebsite[] = "FFFF06000003";              // support contact line
+inline constexpr char kReportVehicle[] = "FF0B00000006";        // report labels
+inline constexpr char kReportName[] = "FF0B00000007";
+// --- end of the design's keys ---
 
 // --- 01 general / application ---
 inline constexpr char kProductName[] = "FFEE01000001";     // caption of message boxes

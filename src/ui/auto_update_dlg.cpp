@@ -6,6 +6,7 @@
 
 #include "config/config.h"
 #include "platform/shell.h"
+#include "text/text_keys.h"
 #include "text/text_library.h"
 #include "ui/controls/static_ex.h"
 #include "ui/fonts.h"
@@ -14,11 +15,11 @@
 CAutoUpdateDlg::CAutoUpdateDlg(const QString& address, QWidget* parent)
     : CSkinDialog(parent, QSize(300, 150), false), address_(address), internet_(address) {
   internet_.sink = this;
-  SetTitleText(Tx("FF0400000013"));
+  SetTitleText(Tx(text_keys::kUpdateButton));
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
-  status_ = new CStaticEx(Tx("FF0400000016"), this);
+  status_ = new CStaticEx(Tx(text_keys::kStatusDownloading), this);
   status_->setObjectName(QStringLiteral("1133"));
   status_->setFont(UiFont16());
   status_->SetBkColor(QColor(0xEF, 0xEF, 0xEF));

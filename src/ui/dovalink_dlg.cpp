@@ -29,8 +29,9 @@
 
 namespace {
 
-const char* const kTabLabels[skin::kTabCount] = {"FF0300000000", "FF0300000002", "FF0300000003",
-                                                 "FF0300000004"};
+const char* const kTabLabels[skin::kTabCount] = {text_keys::kTabUpdate,
+                                                 text_keys::kTabUserInformation,
+                                                 text_keys::kTabFeedback, text_keys::kTabPrint};
 
 std::optional<qint64> SystemFreeSpace(const QString& folder) {
   const QStorageInfo storage(folder);
@@ -61,7 +62,7 @@ CDovalinkDlg::CDovalinkDlg(QWidget* parent)
   connect(installedSubTab_, &QPushButton::clicked, this, [this] { ShowInstalledSubTab(); });
 
   cardDrives_.SetObserver(this);
-  statusText_ = Tx("FFFF03000001");
+  statusText_ = Tx(text_keys::kLookingForCard);
 
   firstScanTimer_.setSingleShot(true);
   firstScanTimer_.setInterval(kFirstScanDelayMs);
@@ -109,7 +110,7 @@ void CDovalinkDlg::RunFirstScan() {
 
   ScanDrives();
   watcher_ = std::make_unique<platform::DriveWatcher>(*this);
-  if (!watcher_->Start()) ShowMessage(Tx("FFFF03000000"));
+  if (!watcher_->Start()) ShowMessage(Tx(text_keys::kCannotWatchCards));
 
   if (context_.signedIn) {
     LoadAccountProducts();
@@ -158,9 +159,9 @@ void CDovalinkDlg::LoadAccountProducts() {
   CMySoap soap;
   soap.UserProductInfo(context_.accountNameUtf8.toStdString());
   switch (soap.msgCode) {
-    case -1: ShowMessage(Tx("FFFF04000001")); return;
+    case -1: ShowMessage(Tx(text_keys::kToolsNotLoaded)); return;
     case 0: ShowMessage(soap.message); return;
-    case 2: ShowMessage(Tx("FFFF04000002")); return;
+    case 2: ShowMessage(Tx(text_keys::kNoToolRegistered)); return;
     case 1: break;
     default: return;
   }
@@ -357,7 +358,8 @@ void CDovalinkDlg::PaintBackground(QPainter& painter) {
   painter.drawPixmap(QRect(0, 0, w, kTitleBarHeight), skin::Png(skin::kTitleBar));
 
   QString title = WindowTitleText();
-  if (!context_.signedIn) title += QStringLiteral(" (") + Tx("FF0100000008") + QStringLiteral(")");
+  if (!context_.signedIn)
+    title += QStringLiteral(" (") + Tx(text_keys::kNotSignedIn) + QStringLiteral(")");
   painter.setFont(UiFont24());
   painter.setPen(skin::Ink());
   painter.drawText(QRect(10, 8, w - 100, kTitleBarHeight - 8), Qt::AlignLeft | Qt::AlignTop, title);
@@ -383,8 +385,8 @@ void CDovalinkDlg::PaintBackground(QPainter& painter) {
 
 void CDovalinkDlg::reject() {
   if (UpdateInProgress.load() &&
-      ShowMessage(Tx("FFFF0400000A"), platform::MB_YESNO | platform::MB_ICONWARNING) ==
-          platform::IDNO) {
+      ShowMessage(Tx(text_keys::kUpdateRunningQuit),
+                  platform::MB_YESNO | platform::MB_ICONWARNING) == platform::IDNO) {
     return;
   }
   CSkinDialog::reject();

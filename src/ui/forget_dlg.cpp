@@ -92,7 +92,7 @@ void CForgetDlg::ShowStep(int step) {
 void CForgetDlg::OnSend() {
   const QString name = name_->text().trimmed();
   if (name.isEmpty()) {
-    ShowMessage(Tx("FF0200000017"));
+    ShowMessage(Tx(tk::kEnterLoginName));
     return;
   }
   CMySoap soap;
@@ -107,23 +107,23 @@ void CForgetDlg::OnConfirm() {
   const QString password = password_->text().trimmed();
   const QString code = code_->text().trimmed();
   if (password.isEmpty() || password == password_->HintText()) {
-    ShowMessage(Tx("FF0200000018"));
+    ShowMessage(Tx(tk::kEnterAPassword));
     password_->setFocus();
     return;
   }
   if (code.isEmpty()) {
-    ShowMessage(Tx("FF020000001E"));
+    ShowMessage(Tx(tk::kEnterMailedCode));
     code_->setFocus();
     return;
   }
   if (password.size() < 6 || password.size() > 16) {
-    ShowMessage(Tx("FFFF02000005"));
+    ShowMessage(Tx(tk::kPasswordLength));
     return;
   }
   CMySoap soap;
   soap.OEM_UserResetPassword(ToUtf8(ResetPasswordRequest(name, password, code)));
   if (ServiceAccepted(soap)) {
-    ShowMessage(Tx("FFFF0200000C"), platform::MB_OK | platform::MB_ICONINFORMATION);
+    ShowMessage(Tx(tk::kPasswordChanged), platform::MB_OK | platform::MB_ICONINFORMATION);
     WriteVerificationExisted(0);
     accept();
   }

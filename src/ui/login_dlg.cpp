@@ -58,7 +58,7 @@ CLoginDlg::CLoginDlg(QWidget* parent) : CSkinDialog(parent, QSize(950, 700), tru
   layout->addWidget(remember_);
   layout->addSpacing(18);
 
-  login_ = form::Button(panel, Tx("FF0100000004"));
+  login_ = form::Button(panel, Tx(tk::kSignIn));
   login_->setFixedHeight(40);
   login_->setDefault(true);
   login_->setAutoDefault(true);
@@ -101,14 +101,14 @@ void CLoginDlg::StartLogin() {
   const QString name = name_->text();
   const QString password = passwordEdit_->text();
   if (name.isEmpty()) {
-    ShowMessage(Tx("FFFF01000000"));
+    ShowMessage(Tx(tk::kCheckLoginAndConnection));
     return;
   }
   if (password.isEmpty()) {
-    ShowMessage(Tx("FFFF01000001"));
+    ShowMessage(Tx(tk::kEnterPassword));
     return;
   }
-  login_->setText(Tx("FF0100000007"));
+  login_->setText(Tx(tk::kSigningIn));
   SetControlsEnabled(false);
 
   const std::string nameUtf8 = Utf8FromWide(name);
@@ -143,13 +143,13 @@ void CLoginDlg::OnLoginResult(int msgCode) {
   if (worker_.joinable()) worker_.join();
 
   if (msgCode == -1) {
-    ShowMessage(Tx("FFFF00000000"));
+    ShowMessage(Tx(tk::kServiceUnreachable));
   } else if (msgCode == 0) {
     ShowMessage(replyMessage_);
     passwordEdit_->clear();
   } else if (msgCode == 1) {
     if (LoginDataUnverified(replyData_) &&
-        ShowMessage(Tx("FFFF01000005"), platform::MB_OKCANCEL | platform::MB_ICONQUESTION) ==
+        ShowMessage(Tx(tk::kEmailNotVerified), platform::MB_OKCANCEL | platform::MB_ICONQUESTION) ==
             platform::IDOK) {
       // The sign-in stands whatever happens here.
       CSubmitVerificationDlg verify(this);
@@ -160,7 +160,7 @@ void CLoginDlg::OnLoginResult(int msgCode) {
 
   if (msgCode != 1) {
     SetControlsEnabled(true);
-    login_->setText(Tx("FF0100000004"));
+    login_->setText(Tx(tk::kSignIn));
     login_->update();
     return;
   }

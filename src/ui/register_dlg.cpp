@@ -79,8 +79,8 @@ CRegisterDlg::CRegisterDlg(QWidget* parent) : CSkinDialog(parent, QSize(950, 700
       {kLoginName, Tx(tk::kLoginName), true, 100},
       {kPassword, Tx(tk::kLoginPassword), true, 16},
       {kPasswordAgain, Tx(tk::kRegisterPasswordAgain), true, 16},
-      {kEmail, Tx("FF0200000005"), true, 0},
-      {kTelephone, Tx("FF0200000007"), true, 0},
+      {kEmail, Tx(tk::kEmail), true, 0},
+      {kTelephone, Tx(tk::kTelephone), true, 0},
   };
   const Row right[] = {
       {kFirstName, Tx(tk::kRegisterFirstName), true, 0},
@@ -235,7 +235,7 @@ void CRegisterDlg::OnRegister() {
   if (ServiceAccepted(soap)) {
     registeredName_ = loginName;
     WriteDraft();
-    ShowMessage(Tx("FF020000001B"), platform::MB_OK | platform::MB_ICONINFORMATION);
+    ShowMessage(Tx(tk::kAccountRegistered), platform::MB_OK | platform::MB_ICONINFORMATION);
     accept();
   }
 }

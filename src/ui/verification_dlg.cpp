@@ -52,21 +52,21 @@ CSubmitVerificationDlg::CSubmitVerificationDlg(QWidget* parent)
 
 void CSubmitVerificationDlg::SetLoginName(const QString& loginName) {
   loginName_ = loginName;
-  intro_->setText(Tx(tk::kVerifyIntro).arg(loginName));
+  intro_->setText(TxArg(tk::kVerifyIntro, loginName));
 }
 
 void CSubmitVerificationDlg::OnSubmit() {
   const QString name = loginName_.trimmed();
   const QString code = code_->text().trimmed();
   if (code.isEmpty()) {
-    ShowMessage(Tx("FF0200000020"));
+    ShowMessage(Tx(tk::kEnterVerificationCode));
     return;
   }
   CMySoap soap;
   soap.OEM_UserVerification(ToUtf8(VerificationRequest(name, code)));
   if (ServiceAccepted(soap)) {
     QFile::remove(platform::NativePath(QString::fromLatin1(kRegisterDraftFileName)));
-    ShowMessage(Tx("FFFF0200000B"), platform::MB_OK | platform::MB_ICONINFORMATION);
+    ShowMessage(Tx(tk::kEmailVerified), platform::MB_OK | platform::MB_ICONINFORMATION);
     accept();
   }
 }

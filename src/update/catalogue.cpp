@@ -5,6 +5,7 @@
 #include "platform/message_box.h"
 #include "platform/url.h"
 #include "service/requests.h"
+#include "text/text_keys.h"
 #include "text/text_library.h"
 #include "update/update_list.h"
 #include "update/update_page.h"
@@ -78,7 +79,8 @@ bool Catalogue::RefreshCatalogue(int selectorIndex, bool force, const QString& l
 
   const ICatalogueService::Answer answer = service_.ProductUpdateInfro(login.trimmed(), serialId);
   if (answer.msgCode == -1) {
-    platform::MessageBoxes().Show(Tx("FFFF04000003"), kCaption, platform::MB_OK);
+    platform::MessageBoxes().Show(Tx(text_keys::kUpdateServiceUnreachable), kCaption,
+                                  platform::MB_OK);
     return false;
   }
   if (answer.msgCode != 1) {
@@ -91,7 +93,7 @@ bool Catalogue::RefreshCatalogue(int selectorIndex, bool force, const QString& l
   page_.FocusList();
 
   if (list_.RowCount() == 0) {
-    page_.SetStatusText(Tx("FFFF0400000C"));
+    page_.SetStatusText(Tx(text_keys::kCardUpToDate));
   } else {
     ChooseTickMode();
   }
@@ -116,10 +118,12 @@ void Catalogue::ChooseTickMode() {
   if (singleTickModel) {
     confirmBeforeUpdate_ = true;
     list_.SetSingleCheck(true);
-    platform::MessageBoxes().Show(Tx("FFFF0D000000"), kCaption, platform::MB_ICONINFORMATION);
+    platform::MessageBoxes().Show(Tx(text_keys::kOneMakeAtATime), kCaption,
+                                  platform::MB_ICONINFORMATION);
   } else {
     confirmBeforeUpdate_ = false;
-    platform::MessageBoxes().Show(Tx("FFFF0D000002"), kCaption, platform::MB_ICONINFORMATION);
+    platform::MessageBoxes().Show(Tx(text_keys::kTickPackages), kCaption,
+                                  platform::MB_ICONINFORMATION);
   }
 }
 
@@ -219,7 +223,7 @@ void Catalogue::BuildRows() {
     QStringList columns;
     columns << QString::asprintf("%.3d", list_.RowCount() + 1) << name << chosen
             << languageList.join(u'|') << FindEntry(folder, chosen, lastLanguage).release
-            << QString() << Tx("FF0400000015");
+            << QString() << Tx(text_keys::kStatusReady);
     const int row = list_.AppendRow(columns);
     list_.SetChoices(row, kColumnVersion, versions);
   }
@@ -338,5 +342,5 @@ void Catalogue::RequestSoftwareChange(const QString& serialText, std::vector<int
     if (answer.msgCode != 1 && attempt < 2) platform::Clock().Sleep(std::chrono::milliseconds(5000));
   }
   page_.ShowStartCaption();
-  platform::MessageBoxes().Show(Tx("FFFF07000006"), kCaption, platform::MB_OK);
+  platform::MessageBoxes().Show(Tx(text_keys::kChoiceNotRecorded), kCaption, platform::MB_OK);
 }

@@ -10,6 +10,7 @@
 #include "platform/http.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "text/text_keys.h"
 #include "text/text_library.h"
 #include "update/internet.h"
 
@@ -19,7 +20,7 @@ constexpr int kAttempts = 3;
 constexpr qint64 kLinkFileBuffer = 81920;
 
 void ShowNoConnection() {
-  platform::MessageBoxes().Show(Tx("FFFF01000000"), QStringLiteral("Torvane"),
+  platform::MessageBoxes().Show(Tx(text_keys::kCheckLoginAndConnection), QStringLiteral("Torvane"),
                                 platform::MB_OK | platform::MB_ICONERROR);
 }
 

@@ -269,7 +269,7 @@ class PackageInstaller {
 }  // namespace
 
 void ShowWriteFailure(const QString& path) {
-  platform::MessageBoxes().Show(Tx("FFFF0400000D") + QStringLiteral("\r\n\r\n") + path,
+  platform::MessageBoxes().Show(Tx(text_keys::kFileNotWritten) + QStringLiteral("\r\n\r\n") + path,
                                 Tx(text_keys::kProductName), platform::MB_OK);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/http.h"
 #include "platform/paths.h"
+#include "text/text_keys.h"
 #include "text/text_library.h"
 #include "update/transfer_speed.h"
 
@@ -103,13 +104,13 @@ int CInternet::ReceiveToFile(const QString& localPath) {
 int CInternet::Run() {
   for (;;) {
     if (OpenRequest(PlainRequestHeaders()) != 0 || QuerySize() != 0) {
-      Report(kStatusFailed, Tx("FFFF04000006"));
+      Report(kStatusFailed, Tx(text_keys::kDownloadFailed));
       return 2;
     }
     localPath_ = httpFile_->RemoteFileName();
     if (localPath_.isEmpty()) {
       httpFile_.reset();
-      Report(kStatusFailed, Tx("FFFF04000006"));
+      Report(kStatusFailed, Tx(text_keys::kDownloadFailed));
       return 2;
     }
     platform::Clock().Sleep(kRestartWait);
@@ -117,12 +118,12 @@ int CInternet::Run() {
     if (QFile::exists(native)) QFile::remove(native);
     const int result = ReceiveToFile(localPath_);
     if (result == kReceiveFailed) {
-      Report(kStatusFailed, Tx("FFFF04000006"));
+      Report(kStatusFailed, Tx(text_keys::kDownloadFailed));
       return 2;
     }
     if (result == kReceived) break;
     // Too slow: a new request, and the whole file again.
   }
-  Report(kStatusComplete, Tx("FFFF04000004"));
+  Report(kStatusComplete, Tx(text_keys::kUpdateCompleted));
   return 0;
 }

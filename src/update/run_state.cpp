@@ -4,30 +4,31 @@
 
 #include <algorithm>
 
+#include "text/text_keys.h"
 #include "text/text_library.h"
 #include "update/transfer_speed.h"
 
 QString RowStatusText(const RowState& state) {
   switch (state.phase) {
     case RowPhase::kOffered:
-      return Tx("FF0400000015");
+      return Tx(text_keys::kStatusReady);
     case RowPhase::kDownloading:
       // Until the first block arrives the row keeps the text it had before.
-      if (state.percent < 0.0) return Tx("FF0400000015");
+      if (state.percent < 0.0) return Tx(text_keys::kStatusReady);
       return DownloadSpeedText(state.speed, state.percent);
     case RowPhase::kQueued:
-      return Tx("FF0400000017");
+      return Tx(text_keys::kStatusDownloaded);
     case RowPhase::kDownloadFailed:
-      return Tx("FF0400000018");
+      return Tx(text_keys::kStatusDownloadFailed);
     case RowPhase::kInstalling: {
-      const QString label = Tx("FF0400000019");
+      const QString label = Tx(text_keys::kStatusInstalling);
       if (state.percent < 0.0) return label;
       return label + QStringLiteral("  ") + QString::asprintf("%.1f%%", state.percent);
     }
     case RowPhase::kInstalled:
-      return Tx("FF040000001A");
+      return Tx(text_keys::kStatusInstalled);
     case RowPhase::kInstallFailed:
-      return Tx("FF040000001B");
+      return Tx(text_keys::kStatusInstallFailed);
   }
   return QString();
 }
@@ -58,27 +59,28 @@ double RowShare(const RowState& state) {
 }
 
 QString DownloadingStatusText(int k, int n) {
-  return Tx("FF0400000016") + QStringLiteral("......   %1/%2").arg(k).arg(n);
+  return Tx(text_keys::kStatusDownloading) + QStringLiteral("......   %1/%2").arg(k).arg(n);
 }
 
-QString DownloadsDoneStatusText() { return Tx("FFFF04000008"); }
+QString DownloadsDoneStatusText() { return Tx(text_keys::kDownloadsFinished); }
 
 QString RunEndText(const RunResult& result) {
   if (!result.handOverFailure.isEmpty()) return result.handOverFailure;
   switch (result.end) {
     case RunEnd::kStopped:
-      return Tx("FFFF04000005");
+      return Tx(text_keys::kUpdateStopped);
     case RunEnd::kCardRemoved:
-      return Tx("FFFF04000009");
+      return Tx(text_keys::kCardRemoved);
     case RunEnd::kFileError:
-      return Tx("FFFF04000007");
+      return Tx(text_keys::kDownloadNotSaved);
     case RunEnd::kUnreachable:
     case RunEnd::kNothingFetched:
-      return Tx("FFFF04000006");
+      return Tx(text_keys::kDownloadFailed);
     case RunEnd::kInstallFailed:
-      return Tx("FF040000001B");
+      return Tx(text_keys::kStatusInstallFailed);
     case RunEnd::kSucceeded:
-      return result.serialFromFile ? Tx("FF0400000026") : Tx("FFFF04000004");
+      return result.serialFromFile ? Tx(text_keys::kUpdateCompletedPutCardBack)
+                                   : Tx(text_keys::kUpdateCompleted);
   }
   return QString();
 }

@@ -45,7 +45,8 @@ bool CheckForSelfUpdate(const std::function<bool(const QString& address)>& runDo
   CMySoap soap;
   soap.AutoUpdate(ToUtf8(AutoUpdateRequest(SelfUpdateToolName(), OwnClientVersion())));
   if (soap.msgCode == -1) {
-    platform::MessageBoxes().Show(Tx("FFFF04000003"), QString::fromLatin1(kServiceProductName),
+    platform::MessageBoxes().Show(Tx(text_keys::kUpdateServiceUnreachable),
+                                  QString::fromLatin1(kServiceProductName),
                                   platform::MB_OK | platform::MB_ICONWARNING);
     return false;
   }

@@ -97,9 +97,9 @@ CFeedbackDlg::CFeedbackDlg(MainContext& context, QWidget* parent)
 
   // Contact lines: label, " : ", the distributor's value.
   const QString lines[3] = {
-      Tx("FF0200000007") + QStringLiteral(" : ") + ReadDistributorTelephone(),
-      Tx("FF0200000005") + QStringLiteral(" : ") + ReadDistributorEmail(),
-      Tx("FFFF06000003") + QStringLiteral(" : ") + ReadDistributorWebsite(),
+      Tx(text_keys::kTelephone) + QStringLiteral(" : ") + ReadDistributorTelephone(),
+      Tx(text_keys::kEmail) + QStringLiteral(" : ") + ReadDistributorEmail(),
+      Tx(text_keys::kWebsite) + QStringLiteral(" : ") + ReadDistributorWebsite(),
   };
   for (int i = 0; i < 3; ++i) {
     auto* line = new CStaticEx(lines[i], this);
@@ -178,7 +178,7 @@ void CFeedbackDlg::OnProductChanged() {
   soap.SoftwareInfo(ToLanguageCodePage(SoftwareInfoRequest(*id)));
   if (!ServiceAccepted(soap)) return;
   if (soap.GetMessage().isEmpty()) {
-    ShowMessage(Tx("FFFF00000000"));
+    ShowMessage(Tx(text_keys::kServiceUnreachable));
     return;
   }
   for (const SoftwareRecord& software : ReadSoftwareList(soap.GetMessage()))
@@ -200,11 +200,11 @@ void CFeedbackDlg::Send() {
   }
   if (product_->currentIndex() < 0 || serial_->currentIndex() < 0 ||
       software_->currentIndex() < 0) {
-    ShowMessage(Tx("FFFF06000000"));
+    ShowMessage(Tx(text_keys::kFeedbackFillEveryField));
     return;
   }
   if (f.vin.size() != kVinLength) {
-    ShowMessage(Tx("FFFF06000001"));
+    ShowMessage(Tx(text_keys::kVinLength));
     return;
   }
   f.userName = context_.accountName;
@@ -215,7 +215,7 @@ void CFeedbackDlg::Send() {
   CMySoap soap;
   soap.UserComplaint(ToUtf8(ComplaintRequest(f)));
   if (ServiceAccepted(soap)) {
-    ShowMessage(Tx("FFFF06000002"), platform::MB_OK | platform::MB_ICONINFORMATION);
+    ShowMessage(Tx(text_keys::kFeedbackSent), platform::MB_OK | platform::MB_ICONINFORMATION);
     Reset();
   }
 }

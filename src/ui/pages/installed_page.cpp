@@ -173,7 +173,7 @@ void CInstalledDlg::DeleteTicked() {
   if (deleting_) return;
   const std::vector<int> ticked = list_->CheckedRows();
   if (ticked.empty()) {
-    ShowMessage(Tx("FFFF04000000"));
+    ShowMessage(Tx(text_keys::kTickOneItem));
     return;
   }
   deleting_ = true;
@@ -239,11 +239,11 @@ void CInstalledDlg::FinishDeletion() {
   position_ = 0;
   progress_->setValue(0);
   if (deleteResult_.AllRemoved()) {
-    ShowMessage(Tx("FFFF08000000"), platform::MB_ICONINFORMATION);
+    ShowMessage(Tx(text_keys::kSoftwareDeleted), platform::MB_ICONINFORMATION);
     return;
   }
   QStringList kept;
   for (const size_t i : deleteResult_.kept) kept << deleteNames_.value(static_cast<qsizetype>(i));
-  ShowMessage(Tx(text_keys::kInstalledNotDeleted).arg(kept.join(QStringLiteral(", "))),
+  ShowMessage(TxArg(text_keys::kInstalledNotDeleted, kept.join(QStringLiteral(", "))),
               platform::MB_ICONWARNING);
 }

@@ -107,7 +107,7 @@ void CPrintDlg::View() {
     row = checked.empty() ? -1 : checked.front();
   }
   if (row < 0 || row >= paths_.size()) {
-    ShowMessage(Tx("FFFF04000000"));
+    ShowMessage(Tx(text_keys::kTickOneItem));
     return;
   }
   CPrintDetailDlg dialog(this);
@@ -119,7 +119,7 @@ void CPrintDlg::Print() {
   if (printing_) return;
   const std::vector<int> checked = list_->CheckedRows();
   if (checked.empty()) {
-    ShowMessage(Tx("FFFF04000000"));
+    ShowMessage(Tx(text_keys::kTickOneItem));
     return;
   }
   QStringList paths;

@@ -40,8 +40,10 @@ struct ColumnSpec {
   int width;
 };
 constexpr ColumnSpec kColumns[kUpdateListColumns] = {
-    {"FF0400000000", 84},  {"FF0400000001", 160}, {"FF0400000002", 75},  {"FF0400000003", 85},
-    {"FF0400000004", 212}, {"FF0400000005", 120}, {"FF0400000006", 190},
+    {text_keys::kUpdateColumnNumber, 84},   {text_keys::kUpdateColumnPackage, 160},
+    {text_keys::kUpdateColumnVersion, 75},  {text_keys::kUpdateColumnLanguages, 85},
+    {text_keys::kUpdateColumnRelease, 212}, {text_keys::kUpdateColumnSize, 120},
+    {text_keys::kUpdateColumnStatus, 190},
 };
 
 // Layout.
@@ -66,11 +68,11 @@ CUpdateDlg::CUpdateDlg(MainContext& context, QWidget* parent, ICatalogueService*
   setAttribute(Qt::WA_OpaquePaintEvent);
   uploadServer_ = ReadUploadServer();
   uploadObject_ = ReadUploadObject();
-  startCaption_ = Tx("FF0400000013");
-  stopCaption_ = Tx("FF0400000014");
+  startCaption_ = Tx(text_keys::kUpdateButton);
+  stopCaption_ = Tx(text_keys::kStopButton);
 
-  productLabel_ = new CStaticEx(Tx("FF0400000010"), this);
-  driveLabel_ = new CStaticEx(Tx("FF0400000011"), this);
+  productLabel_ = new CStaticEx(Tx(text_keys::kUpdateTool), this);
+  driveLabel_ = new CStaticEx(Tx(text_keys::kUpdateCardDrive), this);
   products_ = new QComboBox(this);
   drives_ = new QComboBox(this);
   list_ = new CListCtrlEx(this);
@@ -353,7 +355,7 @@ void CUpdateDlg::FollowCard(const QString& serial) {
     catalogue_->Clear();
     catalogueInventory_.reset();
     button_->setEnabled(false);
-    SetStatusText(Tx(text_keys::kCardOfUnknownTool).arg(cardRoot_.left(2), serial));
+    SetStatusText(TxArg(text_keys::kCardOfUnknownTool, cardRoot_.left(2), serial));
     return;
   }
   bool offered = false;
@@ -443,7 +445,7 @@ void CUpdateDlg::OnStartStop() {
   }
 
   if (catalogue_->ConfirmBeforeUpdate()) {
-    const QString question = Tx("FFFF0D000001") + QStringLiteral("\n\n") +
+    const QString question = Tx(text_keys::kConfirmMakeChange) + QStringLiteral("\n\n") +
                              list_->ItemText(ticked.front(), kColumnName);
     if (platform::MessageBoxes().Show(question, kCaption,
                                       platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES) {
@@ -476,8 +478,8 @@ void CUpdateDlg::OnStartStop() {
     ShowStartCaption();
     if (started == RunStart::kOtherToolsCard) {
       // The card was changed behind the page's back: it is another tool's.
-      SetStatusText(Tx(text_keys::kCardOfOtherTool)
-                        .arg(runRoot_.left(2), PeekCardSerial(runRoot_).serial, serialText.trimmed()));
+      SetStatusText(TxArg(text_keys::kCardOfOtherTool, runRoot_.left(2),
+                          PeekCardSerial(runRoot_).serial, serialText.trimmed()));
     }
     return;
   }

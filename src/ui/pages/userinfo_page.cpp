@@ -143,7 +143,7 @@ void CUserinfoDlg::Fill() {
                                     : context_.accountNameUtf8.toStdString();
   CMySoap soap;
   soap.GetUserInfor(loginName);
-  if (!ServiceAccepted(soap, "FFFF05000003")) return;
+  if (!ServiceAccepted(soap, text_keys::kDetailsNotLoaded)) return;
 
   const UserDetails details = ReadUserDetails(soap.GetMessage());
   // Fields of the values that were read; the others keep what they showed.
@@ -178,6 +178,6 @@ void CUserinfoDlg::Save() {
   if (ServiceAccepted(soap)) {
     // The printed customer block shows what the account now holds.
     WritePrintFile(PrintFileLines(f, Field(kEmail)->text()));
-    ShowMessage(Tx("FFFF05000000"), platform::MB_OK | platform::MB_ICONINFORMATION);
+    ShowMessage(Tx(text_keys::kDetailsSaved), platform::MB_OK | platform::MB_ICONINFORMATION);
   }
 }
