@@ -12,6 +12,7 @@
 #include "ui/login_dlg.h"
 #include "ui/modal.h"
 #include "update/self_update.h"
+#include "ui/layout_direction.h"
 
 CDovalinkApp::CDovalinkApp() = default;
 
@@ -34,6 +35,7 @@ bool CDovalinkApp::InitInstance() {
   // the mirror and made the Update folder; the windows need the look and the fonts.
   skin::ApplyApplicationLook();
   CreateUiFonts(Language());
+  ui::ApplyLanguageDirection(Language());
   platform::SetMessageBoxes(&messageBoxes_);
 
   // torvane-updater could not swap the version it was given: the old one runs, and says so.

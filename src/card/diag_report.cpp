@@ -196,8 +196,8 @@ QString RowText(const Row& row) {
 
 QString RenderHeaderBlock(const DiagReport& report) {
   QString text;
-  text += Tx(text_keys::kReportVehicle) + QStringLiteral(" : ") + report.firstHeader + u'\n';
-  text += Tx(text_keys::kReportName) + QStringLiteral(" : ") + report.name + u'\n';
+  text += LabelledValue(Tx(text_keys::kReportVehicle), report.firstHeader) + u'\n';
+  text += LabelledValue(Tx(text_keys::kReportName), report.name) + u'\n';
   text += u'\n';
   text += report.thirdHeader + u'\n';
   return text;

@@ -27,6 +27,19 @@ bool g_loaded = false;
 
 const LanguageRow* LanguageTable() { return kTable; }
 
+bool IsRightToLeft(const LanguageInfo& language) {
+  return language.index == 16 || language.index == 17;
+}
+
+QString KeepOwnDirection(const QString& value) {
+  if (!IsRightToLeft(Language()) || value.isEmpty()) return value;
+  return QChar(0x2068) + value + QChar(0x2069);  // FIRST STRONG ISOLATE ... POP DIRECTIONAL ISOLATE
+}
+
+QString LabelledValue(const QString& label, const QString& value) {
+  return label + QStringLiteral(" : ") + KeepOwnDirection(value);
+}
+
 LanguageInfo LanguageForIndex(int index) {
   LanguageInfo info;
   info.index = index;

@@ -21,6 +21,14 @@ struct LanguageRow {
 const LanguageRow* LanguageTable();
 constexpr int kLanguageCount = 18;
 LanguageInfo LanguageForIndex(int index);
+// Hebrew and Arabic are written from right to left: the windows and printouts are mirrored.
+bool IsRightToLeft(const LanguageInfo& language);
+// Under a right-to-left language a value set into a line keeps its own direction, so that a
+// telephone number or a Latin address is not turned around: it is wrapped in first-strong
+// isolate marks (invisible). Other languages get the value unchanged.
+QString KeepOwnDirection(const QString& value);
+// "label : value", the value kept in its own direction.
+QString LabelledValue(const QString& label, const QString& value);
 
 const LanguageInfo& Language();
 // Language() after reading Dovalink.cfg again; start-up calls it once per session.

@@ -10,6 +10,7 @@
 #include "text/text_library.h"
 #include "ui/controls/static_ex.h"
 #include "ui/fonts.h"
+#include "ui/layout_direction.h"
 #include "update/self_update.h"
 
 CAutoUpdateDlg::CAutoUpdateDlg(const QString& address, QWidget* parent)
@@ -26,7 +27,7 @@ CAutoUpdateDlg::CAutoUpdateDlg(const QString& address, QWidget* parent)
   status_->setWordWrap(true);
   status_->setAlignment(Qt::AlignCenter);
   const QRect client = ClientArea();
-  status_->setGeometry(client.adjusted(5, 5, -5, -5));
+  ui::Place(status_, client.adjusted(5, 5, -5, -5));
 }
 
 CAutoUpdateDlg::~CAutoUpdateDlg() {

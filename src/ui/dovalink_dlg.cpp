@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QStorageInfo>
 
+#include <algorithm>
+
 #include "card/inventory.h"
 #include "config/config.h"
 #include "platform/paths.h"
@@ -26,6 +28,7 @@
 #include "ui/pages/userinfo_page.h"
 #include "update/run_flags.h"
 #include "update/self_update.h"
+#include "ui/layout_direction.h"
 
 namespace {
 
@@ -51,12 +54,12 @@ CDovalinkDlg::CDovalinkDlg(QWidget* parent)
   updateSubTab_ = new ClrButton(Tx(text_keys::kMainUpdatesSubTab), this);
   updateSubTab_->setObjectName(QString::number(kUpdateSubTabId));
   updateSubTab_->SetStripImage(skin::kSubTabOn);
-  updateSubTab_->setGeometry(8, skin::kTabStripTop + skin::kTabStripHeight + 2, 150, 36);
+  ui::Place(updateSubTab_, 8, skin::kTabStripTop + skin::kTabStripHeight + 2, 150, 36);
   updateSubTab_->setFocusPolicy(Qt::NoFocus);
   installedSubTab_ = new ClrButton(Tx(text_keys::kMainInstalledSubTab), this);
   installedSubTab_->setObjectName(QString::number(kInstalledSubTabId));
   installedSubTab_->SetStripImage(skin::kSubTabOff);
-  installedSubTab_->setGeometry(160, skin::kTabStripTop + skin::kTabStripHeight + 2, 150, 36);
+  ui::Place(installedSubTab_, 160, skin::kTabStripTop + skin::kTabStripHeight + 2, 150, 36);
   installedSubTab_->setFocusPolicy(Qt::NoFocus);
   connect(updateSubTab_, &QPushButton::clicked, this, [this] { ShowUpdateSubTab(); });
   connect(installedSubTab_, &QPushButton::clicked, this, [this] { ShowInstalledSubTab(); });
@@ -199,13 +202,13 @@ void CDovalinkDlg::CreatePages() {
 
   update_ = new CUpdateDlg(context_, this);  // places itself
   installed_ = new CInstalledDlg(context_, this);
-  installed_->setGeometry(left, client.top() + 180, width, client.height() - 200);
+  ui::Place(installed_, left, client.top() + 180, width, client.height() - 200);
   userinfo_ = new CUserinfoDlg(context_, this);
   feedback_ = new CFeedbackDlg(context_, this);
   print_ = new CPrintDlg(context_, this);
   for (QWidget* page : {static_cast<QWidget*>(userinfo_), static_cast<QWidget*>(feedback_),
                         static_cast<QWidget*>(print_)}) {
-    page->setGeometry(left, client.top() + 140, width, client.height() - 160);
+    ui::Place(page, left, client.top() + 140, width, client.height() - 160);
     page->hide();
   }
   installed_->hide();
@@ -326,7 +329,9 @@ void CDovalinkDlg::ClickAt(const QPoint& position, const QPointF& global) {
   if (!update_ || !update_->IsReady()) return;
   if (position.y() >= skin::kTabStripTop &&
       position.y() < skin::kTabStripTop + skin::kTabStripHeight) {
-    SelectTab(std::min(position.x() / skin::kTabWidth, skin::kTabCount - 1));
+    // Tabs run from the leading edge: from the right in a mirrored window.
+    const int x = layoutDirection() == Qt::RightToLeft ? width() - 1 - position.x() : position.x();
+    SelectTab(std::clamp(x / skin::kTabWidth, 0, skin::kTabCount - 1));
     return;
   }
   BeginDrag(global);
@@ -352,6 +357,26 @@ bool CDovalinkDlg::event(QEvent* event) {
   return CSkinDialog::event(event);
 }
 
+void CDovalinkDlg::PaintTabStrip(QPainter& painter) const {
+  const QPixmap strip = skin::Png(skin::TabStrip(currentTab_));
+  const QRect bounds(0, skin::kTabStripTop, width(), skin::kTabStripHeight);
+  if (layoutDirection() == Qt::LeftToRight || strip.isNull()) {
+    painter.drawPixmap(bounds, strip);
+    return;
+  }
+  // Mirrored: each tab cell (icon and all) keeps its picture and moves to its mirrored place;
+  // the empty rest of the strip goes to the left.
+  const double scaleX = double(strip.width()) / bounds.width();
+  for (int cell = 0; cell <= skin::kTabCount; ++cell) {
+    const int left = cell * skin::kTabWidth;
+    const int cellWidth = cell < skin::kTabCount ? skin::kTabWidth : bounds.width() - left;
+    if (cellWidth <= 0) continue;
+    const QRect target = ui::Visual(this, QRect(left, bounds.top(), cellWidth, bounds.height()));
+    const QRectF source(left * scaleX, 0, cellWidth * scaleX, strip.height());
+    painter.drawPixmap(QRectF(target), strip, source);
+  }
+}
+
 void CDovalinkDlg::PaintBackground(QPainter& painter) {
   const int w = width();
   painter.fillRect(rect(), skin::Amber());
@@ -362,10 +387,9 @@ void CDovalinkDlg::PaintBackground(QPainter& painter) {
     title += QStringLiteral(" (") + Tx(text_keys::kNotSignedIn) + QStringLiteral(")");
   painter.setFont(UiFont24());
   painter.setPen(skin::Ink());
-  painter.drawText(QRect(10, 8, w - 100, kTitleBarHeight - 8), Qt::AlignLeft | Qt::AlignTop, title);
-
-  painter.drawPixmap(QRect(0, skin::kTabStripTop, w, skin::kTabStripHeight),
-                     skin::Png(skin::TabStrip(currentTab_)));
+  painter.drawText(ui::Visual(this, QRect(10, 8, w - 100, kTitleBarHeight - 8)),
+                   Qt::AlignLeft | Qt::AlignTop, title);
+  PaintTabStrip(painter);
 
   if (!statusText_.isEmpty()) {
     painter.setFont(UiFont32());
@@ -377,8 +401,9 @@ void CDovalinkDlg::PaintBackground(QPainter& painter) {
   painter.setFont(UiFont16());
   painter.setPen(Qt::white);
   for (int tab = 0; tab < skin::kTabCount; ++tab) {
-    painter.drawText(QRect(tab * skin::kTabWidth, skin::kTabStripTop + skin::kTabLabelTop,
-                           skin::kTabWidth, skin::kTabLabelHeight),
+    painter.drawText(ui::Visual(this, QRect(tab * skin::kTabWidth,
+                                            skin::kTabStripTop + skin::kTabLabelTop,
+                                            skin::kTabWidth, skin::kTabLabelHeight)),
                      Qt::AlignCenter | Qt::TextSingleLine, Tx(kTabLabels[tab]));
   }
 }

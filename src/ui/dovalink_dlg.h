@@ -100,6 +100,7 @@ class CDovalinkDlg : public CSkinDialog,
 
  protected:
   void PaintBackground(QPainter& painter) override;
+  void PaintTabStrip(QPainter& painter) const;
   void mousePressEvent(QMouseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   bool event(QEvent* event) override;

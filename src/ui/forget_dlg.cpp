@@ -13,6 +13,7 @@
 #include "ui/controls/skin_edit.h"
 #include "ui/controls/static_ex.h"
 #include "ui/message_box_qt.h"
+#include "ui/layout_direction.h"
 #include "ui/service_answer.h"
 
 namespace tk = text_keys;
@@ -84,8 +85,8 @@ void CForgetDlg::ShowStep(int step) {
   if (second) code_->setFocus();
   // The window grows with the second step's fields.
   setFixedSize(520, second ? 470 : 330);
-  panel_->setGeometry(20, kTitleBarHeight + 20, width() - 40, height() - kTitleBarHeight - 40);
-  CloseButton()->move(width() - 46, 2);
+  ui::Place(panel_, 20, kTitleBarHeight + 20, width() - 40, height() - kTitleBarHeight - 40);
+  ui::PlaceAt(CloseButton(), width() - 46, 2);
   update();
 }
 

@@ -25,6 +25,7 @@
 #include "service/remember_file.h"
 #include "ui/verification_dlg.h"
 #include "update/self_update.h"
+#include "ui/layout_direction.h"
 
 namespace tk = text_keys;
 
@@ -34,7 +35,7 @@ CLoginDlg::CLoginDlg(QWidget* parent) : CSkinDialog(parent, QSize(950, 700), tru
   SetBand(Tx(tk::kLoginHeading), Tx(tk::kLoginIntro));
 
   auto* panel = new CFormPanel(this);
-  panel->setGeometry(265, kTitleBarHeight + kBandHeight + 60, 420, 380);
+  ui::Place(panel, 265, kTitleBarHeight + kBandHeight + 60, 420, 380);
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(40, 34, 40, 28);
   layout->setSpacing(6);

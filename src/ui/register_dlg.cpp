@@ -25,6 +25,7 @@
 #include "ui/message_box_qt.h"
 #include "ui/service_answer.h"
 #include "update/self_update.h"
+#include "ui/layout_direction.h"
 
 namespace tk = text_keys;
 
@@ -48,7 +49,7 @@ CRegisterDlg::CRegisterDlg(QWidget* parent) : CSkinDialog(parent, QSize(950, 700
 
   auto* panel = new CFormPanel(this);
   const int top = kTitleBarHeight + kBandHeight + 20;
-  panel->setGeometry(40, top, width() - 80, height() - top - 20);
+  ui::Place(panel, 40, top, width() - 80, height() - top - 20);
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(40, 24, 40, 24);
   layout->setSpacing(6);

@@ -12,6 +12,7 @@
 #include "ui/controls/skin_edit.h"
 #include "ui/controls/static_ex.h"
 #include "ui/fonts.h"
+#include "ui/layout_direction.h"
 
 CSkinDialog::CSkinDialog(QWidget* parent, QSize size, bool minimiseBox) : QDialog(parent) {
   Qt::WindowFlags flags = Qt::FramelessWindowHint | (parent ? Qt::Dialog : Qt::Window);
@@ -23,7 +24,7 @@ CSkinDialog::CSkinDialog(QWidget* parent, QSize size, bool minimiseBox) : QDialo
   closeButton_ = new ClrButton(this);
   closeButton_->setObjectName(QStringLiteral("close"));
   closeButton_->SetStripImage(skin::kCloseButton);
-  closeButton_->setGeometry(width() - 46, 2, 46, 28);
+  ui::Place(closeButton_, width() - 46, 2, 46, 28);
   closeButton_->setFocusPolicy(Qt::NoFocus);
   connect(closeButton_, &QPushButton::clicked, this, [this] { OnCloseButton(); });
 
@@ -31,7 +32,7 @@ CSkinDialog::CSkinDialog(QWidget* parent, QSize size, bool minimiseBox) : QDialo
     minimiseButton_ = new ClrButton(this);
     minimiseButton_->setObjectName(QStringLiteral("1004"));
     minimiseButton_->SetStripImage(skin::kMinimiseButton);
-    minimiseButton_->setGeometry(width() - 77, 2, 31, 28);
+    ui::Place(minimiseButton_, width() - 77, 2, 31, 28);
     minimiseButton_->setFocusPolicy(Qt::NoFocus);
     connect(minimiseButton_, &QPushButton::clicked, this, [this] { showMinimized(); });
   }
@@ -60,8 +61,10 @@ void CSkinDialog::PaintBackground(QPainter& painter) {
   painter.drawPixmap(QRect(0, 0, width(), kTitleBarHeight), skin::Png(skin::kTitleBar));
   painter.setFont(UiFont24());
   painter.setPen(skin::Ink());
-  const int right = (minimiseButton_ ? minimiseButton_->x() : closeButton_->x()) - 8;
-  painter.drawText(QRect(10, 8, right - 10, kTitleBarHeight - 8), Qt::AlignLeft | Qt::AlignTop,
+  // The title ends before the buttons (left-to-right terms; mirrored with the window).
+  const int right = width() - (minimiseButton_ ? 77 : 46) - 8;
+  painter.drawText(ui::Visual(this, QRect(10, 8, right - 10, kTitleBarHeight - 8)),
+                   Qt::AlignLeft | Qt::AlignTop,
                    painter.fontMetrics().elidedText(title_, Qt::ElideRight, right - 10));
 
   if (bandHeading_.isEmpty()) return;
@@ -72,16 +75,16 @@ void CSkinDialog::PaintBackground(QPainter& painter) {
   painter.fillRect(band, shade);
   const int icon = 60;
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawPixmap(QRect(40, band.top() + (kBandHeight - icon) / 2 - 2, icon, icon),
+  painter.drawPixmap(ui::Visual(this, QRect(40, band.top() + (kBandHeight - icon) / 2 - 2, icon, icon)),
                      skin::Png(skin::kAppIcon));
   const int textLeft = 40 + icon + 20;
   painter.setFont(UiFont32());
   painter.setPen(Qt::white);
-  painter.drawText(QRect(textLeft, band.top() + 14, width() - textLeft - 40, 40),
+  painter.drawText(ui::Visual(this, QRect(textLeft, band.top() + 14, width() - textLeft - 40, 40)),
                    Qt::AlignLeft | Qt::AlignVCenter, bandHeading_);
   painter.setFont(UiFont16());
   painter.setPen(skin::Line());
-  painter.drawText(QRect(textLeft, band.top() + 56, width() - textLeft - 40, 24),
+  painter.drawText(ui::Visual(this, QRect(textLeft, band.top() + 56, width() - textLeft - 40, 24)),
                    Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(UiFont16()).elidedText(bandLine_, Qt::ElideRight, width() - textLeft - 40));
 }

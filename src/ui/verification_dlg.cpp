@@ -17,6 +17,7 @@
 #include "ui/message_box_qt.h"
 #include "ui/service_answer.h"
 #include "ui/register_dlg.h"
+#include "ui/layout_direction.h"
 
 namespace tk = text_keys;
 
@@ -25,7 +26,7 @@ CSubmitVerificationDlg::CSubmitVerificationDlg(QWidget* parent)
   SetTitleText(Tx(tk::kVerifyHeading));
 
   auto* panel = new CFormPanel(this);
-  panel->setGeometry(20, kTitleBarHeight + 20, width() - 40, height() - kTitleBarHeight - 40);
+  ui::Place(panel, 20, kTitleBarHeight + 20, width() - 40, height() - kTitleBarHeight - 40);
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(32, 26, 32, 26);
   layout->setSpacing(6);

@@ -19,6 +19,7 @@
 #include "ui/dovalink_dlg.h"
 #include "ui/fonts.h"
 #include "ui/forget_dlg.h"
+#include "ui/layout_direction.h"
 #include "ui/login_dlg.h"
 #include "ui/register_dlg.h"
 #include "ui/screenshot.h"
@@ -46,6 +47,7 @@ bool UseLanguage(const TempProgramFolder& folder, int index) {
   folder.Write(QStringLiteral("language/") + name, compiled.readAll());
   folder.WriteDovalink(index, 0);
   CreateUiFonts(Language());
+  ui::ApplyLanguageDirection(Language());  // Hebrew and Arabic windows run right to left
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "ui/controls/mem_dc.h"
 #include "ui/controls/skin.h"
 #include "ui/fonts.h"
+#include "ui/layout_direction.h"
 
 CGradientProgressCtrl::CGradientProgressCtrl(QWidget* parent)
     : QProgressBar(parent), start_(skin::AmberDark()), end_(skin::Amber()) {
@@ -63,7 +64,8 @@ void CGradientProgressCtrl::paintEvent(QPaintEvent*) {
   const QRect inner = rect().adjusted(1, 1, -1, -1);
   const int filled = FilledWidth(inner.width());
   if (filled > 0) {
-    // The gradient spans the whole width; the position reveals it from the left.
+    // The gradient spans the whole width; the position reveals it from the leading edge (the
+    // right one in a mirrored window).
     const int bands = BandCount();
     const int width = inner.width();
     for (int i = 0; i < bands; ++i) {
@@ -75,7 +77,9 @@ void CGradientProgressCtrl::paintEvent(QPaintEvent*) {
       const QColor colour(start_.red() + (end_.red() - start_.red()) * i / bands,
                           start_.green() + (end_.green() - start_.green()) * i / bands,
                           start_.blue() + (end_.blue() - start_.blue()) * i / bands);
-      painter.fillRect(QRect(inner.left() + left, inner.top(), right - left, inner.height()), colour);
+      painter.fillRect(
+          ui::Visual(this, QRect(inner.left() + left, inner.top(), right - left, inner.height())),
+          colour);
     }
   }
   const QString percent = PercentText();

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "ui/controls/skin.h"
+#include "ui/layout_direction.h"
 #include "ui/messages.h"
 
 namespace {
@@ -50,18 +51,25 @@ class RowDelegate : public QStyledItemDelegate {
     painter->setPen(QColor(0xEC, 0xEE, 0xF1));
     painter->drawLine(r.bottomLeft(), r.bottomRight());
 
-    const QRect text = TextRect(r, index);
+    // Laid out left to right inside the cell, then mirrored with the list.
+    const QWidget* view = list_->viewport();
+    const QRect cell(0, r.top(), r.width(), r.height());
+    auto visual = [&](const QRect& logical) {
+      return ui::Visual(view, cell, logical).translated(r.left(), 0);
+    };
+    const QRect text = TextRect(cell, index);
     if (index.column() == 0) {
       const bool checked = index.data(CListCtrlEx::kCheckRole).toBool();
       const QPixmap box = skin::Png(checked ? skin::kCheckOn : skin::kCheckOff);
-      const QRect boxRect(r.left() + kCellPadding, r.top() + (r.height() - kCheckSize) / 2,
-                          kCheckSize, kCheckSize);
-      if (!box.isNull()) painter->drawPixmap(boxRect, box);
+      const QRect boxRect(kCellPadding, r.top() + (r.height() - kCheckSize) / 2, kCheckSize,
+                          kCheckSize);
+      if (!box.isNull()) painter->drawPixmap(visual(boxRect), box);
     }
     const auto kind = static_cast<CListCtrlEx::CellKind>(index.data(CListCtrlEx::kKindRole).toInt());
     if (kind == CListCtrlEx::kComboCell) {
       // A small chevron tells that the cell offers a choice.
-      const QPointF c(r.right() - 10, r.center().y() + 0.5);
+      const QPointF c(visual(QRect(r.width() - 14, r.top(), 8, r.height())).center().x() + 0.5,
+                      r.center().y() + 0.5);
       QPainterPath chevron;
       chevron.moveTo(c + QPointF(-3.5, -2));
       chevron.lineTo(c + QPointF(0, 1.5));
@@ -77,7 +85,10 @@ class RowDelegate : public QStyledItemDelegate {
     painter->setFont(list_->font());
     const QString shown = painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(),
                                                             Qt::ElideRight, text.width());
-    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    painter->drawText(visual(text),
+                      ui::TextFlags(view, Qt::AlignLeft | Qt::AlignVCenter, shown) |
+                          Qt::TextSingleLine,
+                      shown);
     painter->restore();
   }
 
@@ -143,29 +154,40 @@ void CMyHeadCtrl::paintSection(QPainter* painter, const QRect& rect, int logical
   painter->setPen(skin::Line());
   painter->drawLine(rect.bottomLeft(), rect.bottomRight());
   painter->setPen(QColor(0xDD, 0xE0, 0xE4));
-  painter->drawLine(rect.topRight() + QPoint(0, 5), rect.bottomRight() - QPoint(0, 5));
+  // The separator closes the section on its trailing side.
+  const int edge = isRightToLeft() ? rect.left() : rect.right();
+  painter->drawLine(QPoint(edge, rect.top() + 5), QPoint(edge, rect.bottom() - 5));
 
-  QRect text = rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
+  // Laid out left to right inside the section, then mirrored with the header.
+  const QRect section(0, rect.top(), rect.width(), rect.height());
+  auto visual = [&](const QRect& logical) {
+    return ui::Visual(this, section, logical).translated(rect.left(), 0);
+  };
+  QRect text = section.adjusted(kCellPadding, 0, -kCellPadding, 0);
   if (logicalIndex == 0 && enabled_) {
     const QPixmap box = skin::Png(checked_ ? skin::kCheckOn : skin::kCheckOff);
-    const QRect boxRect(rect.left() + kCellPadding, rect.top() + (rect.height() - kCheckSize) / 2,
-                        kCheckSize, kCheckSize);
-    if (!box.isNull()) painter->drawPixmap(boxRect, box);
+    const QRect boxRect(kCellPadding, rect.top() + (rect.height() - kCheckSize) / 2, kCheckSize,
+                        kCheckSize);
+    if (!box.isNull()) painter->drawPixmap(visual(boxRect), box);
     text.setLeft(boxRect.right() + 1 + kCellPadding);
   }
   painter->setPen(QColor(0x3A, 0x40, 0x49));
   painter->setFont(font());
   const QString heading = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
-  painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                    painter->fontMetrics().elidedText(heading, Qt::ElideRight, text.width()));
+  const QString shown = painter->fontMetrics().elidedText(heading, Qt::ElideRight, text.width());
+  painter->drawText(visual(text),
+                    ui::TextFlags(this, Qt::AlignLeft | Qt::AlignVCenter, shown) | Qt::TextSingleLine,
+                    shown);
   painter->restore();
 }
 
 void CMyHeadCtrl::mousePressEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   const int logical = logicalIndexAt(pos);
-  // The last few pixels of the section are its resize handle.
-  const bool onHandle = pos.x() >= sectionViewportPosition(0) + sectionSize(0) - 5;
+  // The last few pixels of the section are its resize handle (its left end when mirrored).
+  const int start = sectionViewportPosition(0);
+  const bool onHandle = isRightToLeft() ? pos.x() < start + 5
+                                        : pos.x() >= start + sectionSize(0) - 5;
   if (event->button() == Qt::LeftButton && logical == 0 && !onHandle) {
     if (enabled_) {
       checked_ = !checked_;

@@ -16,6 +16,7 @@ class CMemDC {
     painter_.begin(&buffer_);
     painter_.translate(-rect.topLeft());
     painter_.setFont(target->font());
+    painter_.setLayoutDirection(target->layoutDirection());
   }
   ~CMemDC() {
     painter_.end();

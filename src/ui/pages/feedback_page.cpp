@@ -8,6 +8,7 @@
 #include "service/my_soap.h"
 #include "service/records.h"
 #include "service/requests.h"
+#include "text/language.h"
 #include "text/text_keys.h"
 #include "text/text_library.h"
 #include "ui/controls/clr_button.h"
@@ -16,6 +17,7 @@
 #include "ui/controls/static_ex.h"
 #include "ui/fonts.h"
 #include "ui/message_box_qt.h"
+#include "ui/layout_direction.h"
 #include "ui/service_answer.h"
 
 namespace {
@@ -56,22 +58,23 @@ CFeedbackDlg::CFeedbackDlg(MainContext& context, QWidget* parent)
     auto* text = new CStaticEx(Tx(key), this);
     text->setFont(UiFont16());
     text->SetTextColor(skin::Ink());
-    text->setGeometry(kLeft, y, kLabelWidth, kFieldHeight);
+    ui::Place(text, kLeft, y, kLabelWidth, kFieldHeight);
   };
   auto edit = [&](const char* key) {
     const int y = kTop + row++ * kRowStep;
     label(key, y);
     auto* field = new CSkinEdit(this);
     field->setFont(UiFont16());
-    field->setGeometry(kFieldLeft, y, kFieldWidth, kFieldHeight);
+    ui::Place(field, kFieldLeft, y, kFieldWidth, kFieldHeight);
     return field;
   };
   auto list = [&](const char* key) {
     const int y = kTop + row++ * kRowStep;
     label(key, y);
     auto* box = new QComboBox(this);
+    ui::KeepItemsLeftToRight(box);
     box->setFont(UiFont16());
-    box->setGeometry(kFieldLeft, y, kFieldWidth, kFieldHeight);
+    ui::Place(box, kFieldLeft, y, kFieldWidth, kFieldHeight);
     box->setCurrentIndex(-1);
     return box;
   };
@@ -89,23 +92,23 @@ CFeedbackDlg::CFeedbackDlg(MainContext& context, QWidget* parent)
   problem_ = new CSkinTextBox(this);
   problem_->setFont(UiFont16());
   problem_->setReadOnly(false);
-  problem_->setGeometry(kFieldLeft, problemTop, kFieldWidth, kProblemHeight);
+  ui::Place(problem_, kFieldLeft, problemTop, kFieldWidth, kProblemHeight);
 
   send_ = new ClrButton(Tx(text_keys::kFeedbackSend), this);
   send_->SetStripImage(skin::kButtonDark);
-  send_->setGeometry(kFieldLeft + kFieldWidth - 140, problemTop + kProblemHeight + 12, 140, 36);
+  ui::Place(send_, kFieldLeft + kFieldWidth - 140, problemTop + kProblemHeight + 12, 140, 36);
 
   // Contact lines: label, " : ", the distributor's value.
   const QString lines[3] = {
-      Tx(text_keys::kTelephone) + QStringLiteral(" : ") + ReadDistributorTelephone(),
-      Tx(text_keys::kEmail) + QStringLiteral(" : ") + ReadDistributorEmail(),
-      Tx(text_keys::kWebsite) + QStringLiteral(" : ") + ReadDistributorWebsite(),
+      LabelledValue(Tx(text_keys::kTelephone), ReadDistributorTelephone()),
+      LabelledValue(Tx(text_keys::kEmail), ReadDistributorEmail()),
+      LabelledValue(Tx(text_keys::kWebsite), ReadDistributorWebsite()),
   };
   for (int i = 0; i < 3; ++i) {
     auto* line = new CStaticEx(lines[i], this);
     line->setFont(UiFont16());
     line->SetTextColor(skin::Ink());
-    line->setGeometry(kPanelLeft + 16, kTop + 44 + i * 44, kPanelWidth - 32, 40);
+    ui::Place(line, kPanelLeft + 16, kTop + 44 + i * 44, kPanelWidth - 32, 40);
     contact_.push_back(line);
   }
 
@@ -234,15 +237,18 @@ void CFeedbackDlg::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), skin::Page());
   painter.setFont(UiFont24());
   painter.setPen(skin::Ink());
-  painter.drawText(QRect(kLeft, 22, kPanelLeft - kLeft, 36), Qt::AlignLeft | Qt::AlignVCenter,
+  painter.drawText(ui::Visual(this, QRect(kLeft, 22, kPanelLeft - kLeft, 36)),
+                   Qt::AlignLeft | Qt::AlignVCenter,
                    Tx(text_keys::kFeedbackHeading));
   // The contact panel.
-  const QRect panel(kPanelLeft, kTop, kPanelWidth, 44 + 3 * 44 + 8);
+  const QRect panel = ui::Visual(this, QRect(kPanelLeft, kTop, kPanelWidth, 44 + 3 * 44 + 8));
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setPen(skin::Line());
   painter.setBrush(Qt::white);
   painter.drawRoundedRect(QRectF(panel).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-  painter.fillRect(QRect(panel.left() + 1, panel.top() + 1, 4, panel.height() - 2), skin::Amber());
+  painter.fillRect(ui::Visual(this, panel, QRect(panel.left() + 1, panel.top() + 1, 4,
+                                                 panel.height() - 2)),
+                   skin::Amber());
   painter.setFont(UiFont20());
   painter.setPen(skin::Ink());
   painter.drawText(QRect(panel.left() + 16, panel.top() + 8, panel.width() - 32, 30),

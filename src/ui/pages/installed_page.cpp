@@ -15,6 +15,7 @@
 #include "ui/fonts.h"
 #include "ui/message_box_qt.h"
 #include "update/make_aliases.h"
+#include "ui/layout_direction.h"
 
 namespace {
 
@@ -94,10 +95,10 @@ void CInstalledDlg::Layout() {
   const int w = width();
   const int h = height();
   const int bottom = h - kMargin;
-  delete_->setGeometry(w - kMargin - kButtonWidth, bottom - kButtonHeight, kButtonWidth, kButtonHeight);
-  progress_->setGeometry(kMargin, bottom - kButtonHeight + (kButtonHeight - kProgressHeight) / 2,
+  ui::Place(delete_, w - kMargin - kButtonWidth, bottom - kButtonHeight, kButtonWidth, kButtonHeight);
+  ui::Place(progress_, kMargin, bottom - kButtonHeight + (kButtonHeight - kProgressHeight) / 2,
                          w - 3 * kMargin - kButtonWidth, kProgressHeight);
-  list_->setGeometry(kMargin, kMargin, w - 2 * kMargin, bottom - kButtonHeight - 2 * kMargin + 6);
+  ui::Place(list_, kMargin, kMargin, w - 2 * kMargin, bottom - kButtonHeight - 2 * kMargin + 6);
 }
 
 void CInstalledDlg::resizeEvent(QResizeEvent* event) {

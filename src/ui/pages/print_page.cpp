@@ -16,6 +16,7 @@
 #include "ui/message_box_qt.h"
 #include "ui/messages.h"
 #include "ui/print/print_detail_dlg.h"
+#include "ui/layout_direction.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ CPrintDlg::CPrintDlg(MainContext& context, QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent);
   list_ = new CListCtrlEx(this);
   list_->setFont(UiFont16());
-  list_->setGeometry(kLeft, kListTop, kListWidth, kListHeight);
+  ui::Place(list_, kLeft, kListTop, kListWidth, kListHeight);
   list_->InsertColumn(0, Tx(text_keys::kPrintNumber), 100);
   list_->InsertColumn(1, Tx(text_keys::kPrintName), 440);
   list_->InsertColumn(2, Tx(text_keys::kPrintVersion), 140);
@@ -42,21 +43,21 @@ CPrintDlg::CPrintDlg(MainContext& context, QWidget* parent)
   empty_->setFont(UiFont16());
   empty_->SetTextColor(skin::Slate());
   empty_->setAlignment(Qt::AlignCenter);
-  empty_->setGeometry(0, 40, kListWidth - 4, 40);
+  ui::Place(empty_, 0, 40, kListWidth - 4, 40);
 
   progress_ = new CGradientProgressCtrl(this);
   progress_->SetStartColor(skin::AmberDark());
   progress_->SetEndColor(skin::Amber());
   progress_->ShowPercent(true);
-  progress_->setGeometry(kLeft, kButtonTop + 6, 420, 24);
+  ui::Place(progress_, kLeft, kButtonTop + 6, 420, 24);
   progress_->hide();
 
   view_ = new ClrButton(Tx(text_keys::kPrintView), this);
   view_->SetStripImage(skin::kButtonDark);
-  view_->setGeometry(kLeft + kListWidth - 290, kButtonTop, 140, 36);
+  ui::Place(view_, kLeft + kListWidth - 290, kButtonTop, 140, 36);
   print_ = new ClrButton(Tx(text_keys::kPrintButton), this);
   print_->SetStripImage(skin::kButtonDark);
-  print_->setGeometry(kLeft + kListWidth - 140, kButtonTop, 140, 36);
+  ui::Place(print_, kLeft + kListWidth - 140, kButtonTop, 140, 36);
 
   connect(list_, &CListCtrlEx::ItemClicked, this, [this](int row, int) { current_ = row; });
   connect(view_, &QPushButton::clicked, this, &CPrintDlg::View);
@@ -166,6 +167,6 @@ void CPrintDlg::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), skin::Page());
   painter.setFont(UiFont24());
   painter.setPen(skin::Ink());
-  painter.drawText(QRect(kLeft, 22, kListWidth, 36), Qt::AlignLeft | Qt::AlignVCenter,
+  painter.drawText(ui::Visual(this, QRect(kLeft, 22, kListWidth, 36)), Qt::AlignLeft | Qt::AlignVCenter,
                    Tx(text_keys::kPrintHeading));
 }

@@ -24,6 +24,7 @@
 #include "ui/controls/skin_edit.h"
 #include "ui/controls/static_ex.h"
 #include "ui/fonts.h"
+#include "ui/layout_direction.h"
 #include "ui/pages/installed_page.h"
 #include "update/download_base.h"
 #include "update/package_deletion.h"
@@ -75,6 +76,8 @@ CUpdateDlg::CUpdateDlg(MainContext& context, QWidget* parent, ICatalogueService*
   driveLabel_ = new CStaticEx(Tx(text_keys::kUpdateCardDrive), this);
   products_ = new QComboBox(this);
   drives_ = new QComboBox(this);
+  ui::KeepItemsLeftToRight(products_);
+  ui::KeepItemsLeftToRight(drives_);
   list_ = new CListCtrlEx(this);
   button_ = new ClrButton(this);
   description_ = new CSkinTextBox(this);
@@ -135,7 +138,7 @@ CUpdateDlg::CUpdateDlg(MainContext& context, QWidget* parent, ICatalogueService*
   list_->installEventFilter(this);
 
   // The page places itself below the sub-tab buttons.
-  if (parent) setGeometry(2, 180, parent->width() - 4, parent->height() - 200);
+  if (parent) ui::Place(this, 2, 180, parent->width() - 4, parent->height() - 200);
   Layout();
 }
 
@@ -173,30 +176,30 @@ void CUpdateDlg::Layout() {
   const int w = width();
   const int h = height();
   const int buttonWidth = std::max(kMinButtonWidth, std::max(startSize_.width(), stopSize_.width()) + kCaptionPadding);
-  button_->setGeometry(w - kMargin - buttonWidth, kTopRow, buttonWidth, kButtonHeight);
+  ui::Place(button_, w - kMargin - buttonWidth, kTopRow, buttonWidth, kButtonHeight);
 
   const int selectorTop = kTopRow + (kButtonHeight - kSelectorHeight) / 2;
   const QFontMetrics metrics(UiFont16());
   int x = kMargin;
   const int productLabelWidth = metrics.horizontalAdvance(productLabel_->text()) + 4;
-  productLabel_->setGeometry(x, selectorTop, productLabelWidth, kSelectorHeight);
+  ui::Place(productLabel_, x, selectorTop, productLabelWidth, kSelectorHeight);
   x += productLabelWidth + kLabelGap;
-  products_->setGeometry(x, selectorTop, kProductWidth, kSelectorHeight);
+  ui::Place(products_, x, selectorTop, kProductWidth, kSelectorHeight);
   x += kProductWidth + kGroupGap;
   const int driveLabelWidth = metrics.horizontalAdvance(driveLabel_->text()) + 4;
-  driveLabel_->setGeometry(x, selectorTop, driveLabelWidth, kSelectorHeight);
+  ui::Place(driveLabel_, x, selectorTop, driveLabelWidth, kSelectorHeight);
   x += driveLabelWidth + kLabelGap;
-  drives_->setGeometry(x, selectorTop, std::min(kDriveWidth, w - kMargin - buttonWidth - kGroupGap - x),
+  ui::Place(drives_, x, selectorTop, std::min(kDriveWidth, w - kMargin - buttonWidth - kGroupGap - x),
                        kSelectorHeight);
 
   const int listTop = kTopRow + kButtonHeight + 10;
   const int progressTop = h - kMargin - kProgressHeight;
   const int statusTop = progressTop - 4 - kStatusHeight;
   const int descriptionTop = statusTop - 6 - kDescriptionHeight;
-  list_->setGeometry(kMargin, listTop, w - 2 * kMargin, descriptionTop - 8 - listTop);
-  description_->setGeometry(kMargin, descriptionTop, w - 2 * kMargin, kDescriptionHeight);
-  status_->setGeometry(kMargin, statusTop, w - 2 * kMargin, kStatusHeight);
-  progress_->setGeometry(kMargin, progressTop, w - 2 * kMargin, kProgressHeight);
+  ui::Place(list_, kMargin, listTop, w - 2 * kMargin, descriptionTop - 8 - listTop);
+  ui::Place(description_, kMargin, descriptionTop, w - 2 * kMargin, kDescriptionHeight);
+  ui::Place(status_, kMargin, statusTop, w - 2 * kMargin, kStatusHeight);
+  ui::Place(progress_, kMargin, progressTop, w - 2 * kMargin, kProgressHeight);
 }
 
 void CUpdateDlg::resizeEvent(QResizeEvent* event) {

@@ -15,6 +15,7 @@
 #include "ui/controls/static_ex.h"
 #include "ui/fonts.h"
 #include "ui/message_box_qt.h"
+#include "ui/layout_direction.h"
 #include "ui/service_answer.h"
 
 namespace {
@@ -80,10 +81,10 @@ CUserinfoDlg::CUserinfoDlg(MainContext& context, QWidget* parent)
     auto* label = new CStaticEx(Tx(item.label), this);
     label->setFont(UiFont16());
     label->SetTextColor(skin::Ink());
-    label->setGeometry(origin.x() + kLabelOffset, origin.y(), kLabelWidth, kFieldHeight);
+    ui::Place(label, origin.x() + kLabelOffset, origin.y(), kLabelWidth, kFieldHeight);
     auto* edit = new CSkinEdit(this);
     edit->setFont(UiFont16());
-    edit->setGeometry(origin.x() + kEditOffset, origin.y(), kEditWidth, kFieldHeight);
+    ui::Place(edit, origin.x() + kEditOffset, origin.y(), kEditWidth, kFieldHeight);
     // The account name is the sign-in's; the e-mail is never sent, so it is not offered for
     // editing either.
     if (item.id == kAccount || item.id == kEmail) {
@@ -94,7 +95,7 @@ CUserinfoDlg::CUserinfoDlg(MainContext& context, QWidget* parent)
   }
   save_ = new ClrButton(Tx(text_keys::kUserSave), this);
   save_->SetStripImage(skin::kButtonDark);
-  save_->setGeometry(kColumnLeft[1] + kEditOffset + kEditWidth - 140, kTop + 6 * kRowStep + 10,
+  ui::Place(save_, kColumnLeft[1] + kEditOffset + kEditWidth - 140, kTop + 6 * kRowStep + 10,
                      140, 36);
   connect(save_, &QPushButton::clicked, this, &CUserinfoDlg::Save);
 }
@@ -117,22 +118,24 @@ void CUserinfoDlg::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), skin::Page());
   painter.setFont(UiFont24());
   painter.setPen(skin::Ink());
-  painter.drawText(QRect(kColumnLeft[0], 22, width() - 2 * kColumnLeft[0], 36),
+  painter.drawText(ui::Visual(this, QRect(kColumnLeft[0], 22, width() - 2 * kColumnLeft[0], 36)),
                    Qt::AlignLeft | Qt::AlignVCenter, Tx(text_keys::kUserHeading));
   const QPixmap marker = skin::Png(skin::kMarker);
   for (const FieldPlace& item : kFields) {
     if (!item.required) continue;
     const QPoint origin = FieldOrigin(item);
-    painter.drawPixmap(QRect(origin.x(), origin.y() + (kFieldHeight - kMarkerSize) / 2,
-                             kMarkerSize, kMarkerSize),
+    painter.drawPixmap(ui::Visual(this, QRect(origin.x(), origin.y() + (kFieldHeight - kMarkerSize) / 2,
+                                              kMarkerSize, kMarkerSize)),
                        marker);
   }
   // Legend of the marker, left of the save button.
   const int legendTop = save_->y() + (save_->height() - kMarkerSize) / 2;
-  painter.drawPixmap(QRect(kColumnLeft[0], legendTop, kMarkerSize, kMarkerSize), marker);
+  painter.drawPixmap(ui::Visual(this, QRect(kColumnLeft[0], legendTop, kMarkerSize, kMarkerSize)),
+                     marker);
   painter.setFont(UiFont16());
   painter.setPen(skin::Slate());
-  painter.drawText(QRect(kColumnLeft[0] + kLabelOffset, save_->y(), 300, save_->height()),
+  painter.drawText(ui::Visual(this, QRect(kColumnLeft[0] + kLabelOffset, save_->y(), 300,
+                                          save_->height())),
                    Qt::AlignLeft | Qt::AlignVCenter, Tx(text_keys::kUserRequiredNote));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -11,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "text/language.h"
+#include "ui/layout_direction.h"
 
 namespace {
 
@@ -130,6 +132,8 @@ bool CDiagSystemPrinter::PrintText(const QString& text) {
     Release();
     return false;
   }
+  // The page reads in the program's direction: mirrored for Hebrew and Arabic.
+  painter.setLayoutDirection(QGuiApplication::layoutDirection());
   const QFontMetrics titleMetrics(titleFont_, printer_.get());
   const QFontMetrics bodyMetrics(bodyFont_, printer_.get());
   const QFontMetrics smallMetrics(smallFont_, printer_.get());
@@ -159,8 +163,13 @@ bool CDiagSystemPrinter::PrintText(const QString& text) {
     painter.setPen(Qt::black);
     painter.drawText(headerRect, Qt::AlignHCenter | Qt::AlignVCenter, docName_);
     painter.setFont(smallFont_);
-    painter.drawText(headerRect, Qt::AlignLeft | Qt::AlignVCenter, date_);
-    painter.drawText(headerRect, Qt::AlignRight | Qt::AlignVCenter, time_);
+    // Both read left to right in every language; they swap sides in a mirrored page.
+    painter.drawText(headerRect,
+                     ui::TextFlags(painter.layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter, date_),
+                     date_);
+    painter.drawText(headerRect,
+                     ui::TextFlags(painter.layoutDirection(), Qt::AlignRight | Qt::AlignVCenter, time_),
+                     time_);
     painter.setPen(QPen(Qt::black, std::max(1, scale_ / 2)));
     painter.drawLine(margin_, ruleY, margin_ + width, ruleY);
 
@@ -169,7 +178,12 @@ bool CDiagSystemPrinter::PrintText(const QString& text) {
     // At least one line a page, so that a page too small for one still makes progress.
     bool first = true;
     while (next < lines.size() && (first || y + bodyMetrics.height() <= bodyBottom)) {
-      painter.drawText(QPoint(margin_, y + bodyMetrics.ascent()), lines[next]);
+      // A line starts at the leading margin: the right one for a right-to-left language.
+      painter.drawText(QRect(margin_, y, width, bodyMetrics.height()),
+                       ui::TextFlags(painter.layoutDirection(), Qt::AlignLeft | Qt::AlignTop,
+                                     lines[next]) |
+                           Qt::TextSingleLine,
+                       lines[next]);
       y += advance;
       ++next;
       first = false;

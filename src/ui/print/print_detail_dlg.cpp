@@ -12,6 +12,7 @@
 #include "ui/controls/skin.h"
 #include "ui/controls/static_ex.h"
 #include "ui/fonts.h"
+#include "ui/layout_direction.h"
 
 CPrintDetailDlg::CPrintDetailDlg(QWidget* parent) : QDialog(parent) {
   setFixedSize(760, 560);
@@ -24,17 +25,17 @@ CPrintDetailDlg::CPrintDetailDlg(QWidget* parent) : QDialog(parent) {
   title_ = new CStaticEx(this);
   title_->setFont(UiFont24());
   title_->SetTextColor(skin::Ink());
-  title_->setGeometry(20, 14, 720, 32);
+  ui::Place(title_, 20, 14, 720, 32);
 
   header_ = new QLabel(this);
   header_->setFont(UiFont16());
   header_->setStyleSheet(QStringLiteral("color: #5B616B; background: transparent;"));
   header_->setTextFormat(Qt::PlainText);
   header_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  header_->setGeometry(20, 50, 720, 84);
+  ui::Place(header_, 20, 50, 720, 84);
 
   rows_ = new QTreeWidget(this);
-  rows_->setGeometry(20, 140, 720, 350);
+  ui::Place(rows_, 20, 140, 720, 350);
   rows_->setColumnCount(3);
   rows_->setHeaderHidden(true);
   rows_->setRootIsDecorated(false);
@@ -53,18 +54,18 @@ CPrintDetailDlg::CPrintDetailDlg(QWidget* parent) : QDialog(parent) {
 
   previous_ = new ClrButton(Tx(text_keys::kPrintPrevious), this);
   previous_->SetStripImage(skin::kButtonDark);
-  previous_->setGeometry(20, 506, 140, 36);
+  ui::Place(previous_, 20, 506, 140, 36);
   pageLabel_ = new CStaticEx(this);
   pageLabel_->setFont(UiFont20());
   pageLabel_->SetTextColor(skin::Ink());
   pageLabel_->setAlignment(Qt::AlignCenter);
-  pageLabel_->setGeometry(170, 506, 120, 36);
+  ui::Place(pageLabel_, 170, 506, 120, 36);
   next_ = new ClrButton(Tx(text_keys::kPrintNext), this);
   next_->SetStripImage(skin::kButtonDark);
-  next_->setGeometry(300, 506, 140, 36);
+  ui::Place(next_, 300, 506, 140, 36);
   close_ = new ClrButton(Tx(text_keys::kClose), this);
   close_->SetStripImage(skin::kButtonDark);
-  close_->setGeometry(600, 506, 140, 36);
+  ui::Place(close_, 600, 506, 140, 36);
 
   connect(previous_, &QPushButton::clicked, this, [this] { ShowPage(page_ - 1); });
   connect(next_, &QPushButton::clicked, this, [this] { ShowPage(page_ + 1); });

@@ -2,6 +2,7 @@
 
 #include "card/diag_report.h"
 #include "service/user_details.h"
+#include "text/language.h"
 #include "text/text_keys.h"
 #include "text/text_library.h"
 #include "ui/messages.h"
@@ -60,7 +61,7 @@ QString PrintUserBlock() {
   QString block;
   for (int i = 0; i < lines->size() && i < kPrintFileLines; ++i) {
     if (lines->at(i).trimmed().isEmpty()) continue;
-    block += Tx(kLabels[i]) + QStringLiteral(" : ") + lines->at(i) + u'\n';
+    block += LabelledValue(Tx(kLabels[i]), lines->at(i)) + u'\n';
   }
   if (block.isEmpty()) return QString();
   return Tx(text_keys::kPrintCustomer) + u'\n' + block + u'\n';

@@ -24,6 +24,7 @@
 #include "ui/modal.h"
 #include "support/recording_shell.h"
 #include "support/recording_boxes.h"
+#include "ui/test_language.h"
 
 namespace desktop_test {
 
@@ -60,17 +61,12 @@ inline bool WaitUntil(const std::function<bool()>& done, int milliseconds = 3000
   return true;
 }
 
-inline QString LibraryFile() { return QStringLiteral(TORVANE_PROGRAM_DIR "/language/en_text.cbf"); }
 
 // A program folder with the text library; the devserver when `withServer`.
 class DesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(QFile::exists(LibraryFile())) << "build the language_files target first";
-    QDir().mkpath(program.File("language"));
-    ASSERT_TRUE(QFile::copy(LibraryFile(), program.File("language/en_text.cbf")));
-    ResetTextLibraryForTests();
-    CreateUiFonts(LanguageForIndex(0));
+    ui_test::UseTestLanguage(program.Path());
     QDir().mkpath(program.File("Update"));
   }
 

@@ -21,6 +21,7 @@
 #include "ui/fonts.h"
 #include "ui/main_context.h"
 #include "support/recording_boxes.h"
+#include "ui/test_language.h"
 
 namespace pages_test {
 
@@ -48,12 +49,7 @@ class FakeMainWindow final : public IMainWindow {
 class AccountPagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const QString library = QStringLiteral(TORVANE_PROGRAM_DIR "/language/en_text.cbf");
-    ASSERT_TRUE(QFile::exists(library)) << "build the language_files target first";
-    QDir().mkpath(program_.File("language"));
-    ASSERT_TRUE(QFile::copy(library, program_.File("language/en_text.cbf")));
-    ResetTextLibraryForTests();
-    CreateUiFonts(LanguageForIndex(0));
+    ui_test::UseTestLanguage(program_.Path());
 
     ASSERT_TRUE(server_.Start()) << server_.Error().toStdString();
     ASSERT_TRUE(server_.ConfigureProgramFolder(program_.Path()));

@@ -10,6 +10,8 @@
 #include <functional>
 
 #include "account_pages_fixture.h"
+#include "text/language.h"
+#include "text/text_keys.h"
 #include "ui/controls/skin_edit.h"
 #include "ui/screenshot.h"
 
@@ -211,9 +213,19 @@ TEST_F(FeedbackPageTest, ServiceSilenceKeepsTheForm) {
 }
 
 TEST_F(FeedbackPageTest, ContactLinesShowTheDistributor) {
-  EXPECT_EQ(page_->ContactLines(),
-            QStringList({"Telephone : +1 555 0100 872", "E-mail : support@torvane.example",
-                         "Website : https://www.torvane.example"}));
+  // Label (in the page's language), " : ", the distributor's value; in Hebrew and Arabic the
+  // value keeps its own direction inside the line (first-strong isolate marks around it).
+  const bool rtl = IsRightToLeft(Language());
+  auto own = [rtl](const QString& value) {
+    return rtl ? QChar(0x2068) + value + QChar(0x2069) : value;
+  };
+  auto contact = [&](const QString& telephone, const QString& email, const QString& website) {
+    return QStringList({Tx(text_keys::kTelephone) + " : " + own(telephone),
+                        Tx(text_keys::kEmail) + " : " + own(email),
+                        Tx(text_keys::kWebsite) + " : " + own(website)});
+  };
+  EXPECT_EQ(page_->ContactLines(), contact("+1 555 0100 872", "support@torvane.example",
+                                           "https://www.torvane.example"));
   FillForm();
   page_->List(kSoftware)->setCurrentIndex(-1);
   SaveScreenshot(page_.get(), QStringLiteral("feedback_page"));
@@ -226,8 +238,7 @@ TEST_F(FeedbackPageTest, ContactLinesShowTheDistributor) {
   cfg.close();
   CFeedbackDlg other(context_, nullptr);
   EXPECT_EQ(other.ContactLines(),
-            QStringList({"Telephone : +49 30 000000", "E-mail : hilfe@example.de",
-                         "Website : https://example.de"}));
+            contact("+49 30 000000", "hilfe@example.de", "https://example.de"));
 }
 
 }  // namespace

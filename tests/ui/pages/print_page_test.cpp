@@ -17,12 +17,15 @@
 #include "service/user_details.h"
 #include "support/fake_clock.h"
 #include "support/report_builder.h"
+#include "text/language.h"
+#include "text/text_keys.h"
 #include "ui/controls/clr_button.h"
 #include "ui/controls/gradient_progress.h"
 #include "ui/controls/list_ctrl_ex.h"
 #include "ui/messages.h"
 #include "ui/screenshot.h"
 #include "support/recording_boxes.h"
+#include "ui/test_language.h"
 
 namespace {
 
@@ -74,12 +77,7 @@ QByteArray FaultReport() {
 class PrintPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const QString library = QStringLiteral(TORVANE_PROGRAM_DIR "/language/en_text.cbf");
-    ASSERT_TRUE(QFile::exists(library)) << "build the language_files target first";
-    QDir().mkpath(program_.File("language"));
-    ASSERT_TRUE(QFile::copy(library, program_.File("language/en_text.cbf")));
-    ResetTextLibraryForTests();
-    CreateUiFonts(LanguageForIndex(0));
+    ui_test::UseTestLanguage(program_.Path());
     folder_ = card_.path() + "/Scan/Make/BMW/savefile";
     QDir().mkpath(folder_);
   }
@@ -246,11 +244,14 @@ TEST_F(PrintPageTest, TwoReportsPrintToOnePdfWithUserBlockSeparatorAndPageNumber
   read.start(pdftotext, {"-layout", pdf, "-"});
   ASSERT_TRUE(read.waitForFinished(60000));
   ASSERT_EQ(read.exitCode(), 0) << read.readAllStandardError().toStdString();
-  // Blanks as one: the layout mode spaces words by their position on the page.
-  const QString text =
-      QString::fromUtf8(read.readAllStandardOutput()).replace(QRegularExpression("[ \t]+"), " ");
+  // Blanks as one: the layout mode spaces words by their position on the page. The marks
+  // pdftotext sets around right-to-left runs go.
+  const QString text = QString::fromUtf8(read.readAllStandardOutput())
+                           .remove(QRegularExpression(QStringLiteral("[\u200E\u200F\u202A-\u202E\u2066-\u2069]")))
+                           .replace(QRegularExpression("[ \t]+"), " ");
 
   // Every page: the header with the document name, date and time, and its number at the foot.
+  // Date and time read left to right in every language.
   QStringList pages = text.split(u'\f');
   if (pages.last().trimmed().isEmpty()) pages.removeLast();
   ASSERT_GE(pages.size(), 3) << text.toStdString();
@@ -258,25 +259,35 @@ TEST_F(PrintPageTest, TwoReportsPrintToOnePdfWithUserBlockSeparatorAndPageNumber
     SCOPED_TRACE(i + 1);
     EXPECT_TRUE(pages[i].contains("Torvane"));
     EXPECT_TRUE(pages[i].contains(QRegularExpression("2024-\\s*3-\\s*5")));
-    EXPECT_TRUE(pages[i].contains(QRegularExpression(" 9:\\s*7:\\s*2")));
+    EXPECT_TRUE(pages[i].contains(QRegularExpression("(^|\\s)9:\\s*7:\\s*2")));
     EXPECT_TRUE(pages[i].contains(QRegularExpression(QStringLiteral("-\\s*%1\\s*-").arg(i + 1))));
   }
 
+  // "label : value" as the page shows it: the label on the leading side, the value intact in
+  // its own direction (a telephone number is never turned around in Arabic).
+  const bool rtl = IsRightToLeft(Language());
+  auto labelled = [&](const char* key, const QString& value) {
+    return rtl ? value + " : " + Tx(key) : Tx(key) + " : " + value;
+  };
+
   // The user block first (the empty middle name left out), then the two reports with the
   // separator line between them.
-  const qsizetype customer = text.indexOf("Customer");
-  const qsizetype firstReport = text.indexOf("Report : Fault memory");
+  const qsizetype customer = text.indexOf(Tx(text_keys::kPrintCustomer));
+  const qsizetype firstReport = text.indexOf(labelled(text_keys::kReportName, "Fault memory"));
   const qsizetype separator = text.indexOf("========================================");
-  const qsizetype secondReport = text.indexOf("Report : Vehicle data");
-  ASSERT_GE(customer, 0);
+  const qsizetype secondReport = text.indexOf(labelled(text_keys::kReportName, "Vehicle data"));
+  ASSERT_GE(customer, 0) << text.toStdString();
   EXPECT_LT(customer, firstReport);
-  for (const char* line : {"First name : Dana", "Last name : Morgan", "Address : 1 Main Street",
-                           "E-mail : demo@example.com", "City : Springfield",
-                           "Zip code : 12345", "Telephone : +1 555 0100"}) {
-    const qsizetype at = text.indexOf(line);
-      EXPECT_TRUE(at > customer && at < firstReport) << line;
+  const std::pair<const char*, const char*> userLines[] = {
+      {text_keys::kUserFirstName, "Dana"},         {text_keys::kUserLastName, "Morgan"},
+      {text_keys::kUserAddress, "1 Main Street"},  {text_keys::kUserEmail, "demo@example.com"},
+      {text_keys::kUserCity, "Springfield"},       {text_keys::kUserZip, "12345"},
+      {text_keys::kUserTelephone, "+1 555 0100"}};
+  for (const auto& [key, value] : userLines) {
+    const qsizetype at = text.indexOf(labelled(key, value));
+    EXPECT_TRUE(at > customer && at < firstReport) << value;
   }
-  EXPECT_FALSE(text.contains("Middle name"));
+  EXPECT_FALSE(text.contains(Tx(text_keys::kUserMiddleName)));
   EXPECT_TRUE(firstReport < separator && separator < secondReport);
   EXPECT_EQ(text.count("========================================"), 1);
   EXPECT_GT(text.indexOf("Fault text 119"), firstReport);

@@ -53,6 +53,7 @@
 #include "update/run_flags.h"
 #include "update/update_list.h"
 #include "support/recording_boxes.h"
+#include "ui/test_language.h"
 
 // Readable texts in the test output.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -226,10 +227,6 @@ class UpdatePagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const QString programDir = QStringLiteral(TORVANE_PROGRAM_DIR);
-    const QString library = programDir + "/language/en_text.cbf";
-    ASSERT_TRUE(QFile::exists(library)) << "build the language_files target first";
-    QDir().mkpath(program_.File("language"));
-    ASSERT_TRUE(QFile::copy(library, program_.File("language/en_text.cbf")));
     for (const char* cfg : {"Dovalink.cfg", "link.cfg", "upload.cfg"}) {
       const QString target = program_.File(cfg);
       if (QFile::exists(programDir + "/" + cfg) && !QFile::exists(target)) {
@@ -238,8 +235,7 @@ class UpdatePagesTest : public ::testing::Test {
       }
     }
     QDir().mkpath(program_.File("Update"));
-    ResetTextLibraryForTests();
-    CreateUiFonts(LanguageForIndex(0));
+    ui_test::UseTestLanguage(program_.Path());
     ResetMakeAliasesForTests();
 
     ASSERT_TRUE(server_.Start()) << server_.Error().toStdString();

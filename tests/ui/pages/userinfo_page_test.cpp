@@ -7,6 +7,7 @@
 
 #include "account_pages_fixture.h"
 #include "service/user_details.h"
+#include "text/language.h"
 #include "ui/controls/clr_button.h"
 #include "ui/controls/skin_edit.h"
 #include "ui/screenshot.h"
@@ -115,10 +116,15 @@ TEST_F(UserinfoPageTest, SavingWithoutTheOptionalFieldsStoresTheDetails) {
   boxes_.Take();
 
   // The printed customer block shows the saved details at once, not those of the last fill.
+  // The print file holds the language's code page (in Arabic the É becomes a question mark).
+  const QString printedAddress =
+      WideFromNarrow(NarrowFromWide(QString::fromUtf8("Flat \"B\", 2\\3 Rue Émile")));
+  if (ui_test::TestLanguageIndex() == 0) {
+    EXPECT_EQ(printedAddress, QString::fromUtf8("Flat \"B\", 2\\3 Rue Émile"));
+  }
   const auto saved = ReadPrintFile();
   ASSERT_TRUE(saved);
-  EXPECT_EQ(*saved, QStringList({"Dana", "", "Morgan-Smith",
-                                 QString::fromUtf8("Flat \"B\", 2\\3 Rue Émile"),
+  EXPECT_EQ(*saved, QStringList({"Dana", "", "Morgan-Smith", printedAddress,
                                  "demo@example.com", "", "", "+1 555 0199"}));
 
   // The request as sent: the password in clear, the empty members, the three flags.
@@ -142,7 +148,7 @@ TEST_F(UserinfoPageTest, SavingWithoutTheOptionalFieldsStoresTheDetails) {
   const auto lines = ReadPrintFile();
   ASSERT_TRUE(lines);
   ASSERT_EQ(lines->size(), 8);
-  EXPECT_EQ(lines->at(3), QString::fromUtf8("Flat \"B\", 2\\3 Rue Émile"));
+  EXPECT_EQ(lines->at(3), printedAddress);
   EXPECT_EQ(lines->at(4), "demo@example.com");
 }
 
