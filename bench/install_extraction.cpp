@@ -5,7 +5,9 @@
 // check off and on (it flushes the card either way). Prints the median times and the ratios.
 //
 //   install_extraction [--work DIR] [--entries N] [--kib K] [--per-folder F] [--runs R]
-//                      [--plain-only]
+//                      [--plain-only] [--installer-only N]
+//
+// --installer-only N runs just the installer N times, check off, for a profiler to look at.
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -163,6 +165,23 @@ int main(int argc, char** argv) {
   const QString unzipOut = work + "/out-unzip";
   const QString ourOut = work + "/out-torvane";
   platform::SetDriveRoot('B', ourOut);
+
+  const int profileRuns = args.indexOf("--installer-only") > 0
+                              ? args.value(args.indexOf("--installer-only") + 1).toInt()
+                              : 0;
+  if (profileRuns > 0) {
+    SetReadBackVerification(false);
+    for (int run = 0; run < profileRuns; ++run) {
+      QDir(ourOut).removeRecursively();
+      QDir().mkpath(ourOut + "/Scan");
+      const Timing ours = Measure(RUSAGE_SELF, [&] {
+        return InstallPackageArchives(nullptr, "B:\\Scan\\EPB", false, 0, {plain}) == INSTALL_DONE;
+      });
+      std::printf("installer, check off: %.3f s wall, %.3f s cpu\n", ours.wall, ours.cpu);
+    }
+    platform::SetClock(nullptr);
+    return 0;
+  }
 
   struct Result {
     const char* name;

@@ -93,13 +93,7 @@ CArchiveReader::~CArchiveReader() {
 
 std::unique_ptr<CArchiveReader> CArchiveReader::Open(const QString& path, uint32_t* error) {
   std::unique_ptr<CArchiveReader> reader(new CArchiveReader());
-  const QString native = platform::NativePath(path);
-  reader->file_.setFileName(native);
-  if (native.isEmpty() || !reader->file_.open(QIODevice::ReadOnly)) {
-    if (error) *error = AR_READ;
-    return nullptr;
-  }
-  reader->zip_ = unzOpen(&reader->file_);
+  reader->zip_ = reader->input_.OpenZip(platform::NativePath(path));
   if (!reader->zip_) {
     if (error) *error = AR_READ;
     return nullptr;
@@ -251,10 +245,10 @@ uint32_t CArchiveReader::ExtractEntry(int index, const QString& targetPath) {
                         folder.startsWith(QLatin1Char('/')) ||
                         (folder.size() > 1 && folder[1] == QLatin1Char(':'));
   const QString outputName = absolute ? folder + fileName : root_ + folder + fileName;
-  if (platform::DriveRootGone(outputName)) return AR_NOFILE;
-  const QString native = paths_.Resolve(outputName);
+  struct stat existing {};
+  const QString native = paths_.Resolve(outputName, &existing);
   if (native.isEmpty() || fileName.isEmpty()) return AR_NOFILE;
-  code = WriteFileEntry(outputName, native);
+  code = WriteFileEntry(outputName, native, existing);
   if (code == AR_NOFILE) {
     // Whatever stood in the way may be removed before the next attempt: look again then.
     paths_.Clear();
@@ -263,23 +257,23 @@ uint32_t CArchiveReader::ExtractEntry(int index, const QString& targetPath) {
   return code;
 }
 
-uint32_t CArchiveReader::WriteFileEntry(const QString& windowsPath, const QString& nativePath) {
+uint32_t CArchiveReader::WriteFileEntry(const QString& windowsPath, const QString& nativePath,
+                                        const struct stat& existing) {
   const int slash = nativePath.lastIndexOf(QLatin1Char('/'));
   if (slash > 0) {
-    const QString nativeFolder = nativePath.left(slash);
+    const QStringView nativeFolder = QStringView(nativePath).left(slash);
     if (nativeFolder != lastFolder_) {
-      if (!platform::MakeFolders(windowsPath, nativeFolder)) return AR_NOFILE;
-      lastFolder_ = nativeFolder;
+      // A card taken away must not come back as a folder tree where it was mounted.
+      if (platform::DriveRootGone(windowsPath)) return AR_NOFILE;
+      if (!platform::MakeFolders(windowsPath, nativeFolder.toString())) return AR_NOFILE;
+      lastFolder_ = nativeFolder.toString();
     }
   }
   const QByteArray encoded = QFile::encodeName(nativePath);
   // Like a read-only file on the card, an existing file without write permission (or a link,
   // which is never written through) blocks the creation; the caller retries and removes it.
-  struct stat existing {};
-  if (lstat(encoded.constData(), &existing) == 0) {
-    if (S_ISLNK(existing.st_mode)) return AR_NOFILE;
-    if (S_ISREG(existing.st_mode) && !(existing.st_mode & S_IWUSR)) return AR_NOFILE;
-  }
+  if (S_ISLNK(existing.st_mode)) return AR_NOFILE;
+  if (S_ISREG(existing.st_mode) && !(existing.st_mode & S_IWUSR)) return AR_NOFILE;
   platform::CardIo& card = platform::Card();
   const int fd = card.Open(encoded.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
   if (fd < 0) return AR_NOFILE;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "update/archive_input.h"
 #include "update/archive_util.h"
 
 class WriteBarrier;
@@ -61,11 +62,12 @@ class CArchiveReader {
   CArchiveReader() = default;
   uint32_t MoveTo(int index);
   uint32_t ReadCurrentEntry(int index);
-  uint32_t WriteFileEntry(const QString& windowsPath, const QString& nativePath);
+  uint32_t WriteFileEntry(const QString& windowsPath, const QString& nativePath,
+                          const struct stat& existing);
   void CloseEntryData();
 
-  QFile file_;
-  void* zip_ = nullptr;         // unzFile
+  ArchiveInput input_;
+  void* zip_ = nullptr;         // unzFile, reading through input_
   int entryCount_ = 0;
   int current_ = -1;            // entry minizip points at
   int openIndex_ = -1;          // entry whose data is open

@@ -80,12 +80,19 @@ void SetFileTimes(int fd, const QDateTime& access, const QDateTime& modification
   futimens(fd, times);
 }
 
-QString NativePathCache::Resolve(const QString& windowsPath) {
+QString NativePathCache::Resolve(const QString& windowsPath, struct stat* found) {
+  struct stat ignored {};
+  struct stat& st = found ? *found : ignored;
+  st = {};
+  const auto looked = [&](const QString& path) {
+    if (found && lstat(QFile::encodeName(path).constData(), found) != 0) *found = {};
+    return path;
+  };
   const int cut = qMax(windowsPath.lastIndexOf(QLatin1Char('\\')),
                        windowsPath.lastIndexOf(QLatin1Char('/')));
   const QString name = windowsPath.mid(cut + 1);
   if (cut < 0 || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
-    return platform::NativePath(windowsPath);
+    return looked(platform::NativePath(windowsPath));
   }
   const QString windowsFolder = windowsPath.left(cut + 1);
   auto folder = folders_.find(windowsFolder);
@@ -97,8 +104,8 @@ QString NativePathCache::Resolve(const QString& windowsPath) {
   while (nativeFolder.size() > 1 && nativeFolder.endsWith(QLatin1Char('/'))) nativeFolder.chop(1);
   const QString exact = nativeFolder == QLatin1String("/") ? nativeFolder + name
                                                            : nativeFolder + QLatin1Char('/') + name;
-  struct stat st {};
   if (lstat(QFile::encodeName(exact).constData(), &st) == 0) return exact;
+  st = {};
 
   Listing& listing = listings_[nativeFolder];
   if (!listing.loaded) {
@@ -117,8 +124,8 @@ QString NativePathCache::Resolve(const QString& windowsPath) {
   const QString folded = name.toCaseFolded();
   const auto match = listing.byFoldedName.constFind(folded);
   if (match != listing.byFoldedName.constEnd()) {
-    return nativeFolder == QLatin1String("/") ? nativeFolder + *match
-                                              : nativeFolder + QLatin1Char('/') + *match;
+    return looked(nativeFolder == QLatin1String("/") ? nativeFolder + *match
+                                                     : nativeFolder + QLatin1Char('/') + *match);
   }
   // The caller is about to create it under this spelling.
   listing.byFoldedName.insert(folded, name);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace archive_util {
 
 // DOS date and time fields as minizip reports them (month from 0), read as local time.
@@ -34,7 +36,9 @@ void SetFileTimes(int fd, const QDateTime& access, const QDateTime& modification
 // of one archive. Answers as NativePath does while only the extraction writes the folders.
 class NativePathCache {
  public:
-  QString Resolve(const QString& windowsPath);
+  // With `found`, also what lstat says of the answer there (st_mode 0: nothing is there yet),
+  // so the caller need not ask the card again.
+  QString Resolve(const QString& windowsPath, struct stat* found = nullptr);
   void Clear();
 
  private:

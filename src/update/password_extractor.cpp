@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "text/language.h"
 #include "text/text_library.h"
+#include "update/archive_input.h"
 #include "update/archive_reader.h"
 #include "update/archive_util.h"
 #include "update/install_files.h"
@@ -39,20 +40,23 @@ enum class EntryOutcome { kWritten, kWriteFailed, kBroken };
 
 // Opens (creates anew) the output file the way the reader does: a link or a read-only file in
 // the way blocks the creation, and is dealt with by the forced removal.
-int CreateOutput(const QString& windowsPath, const QString& nativePath, QString* lastFolder) {
-  if (platform::DriveRootGone(windowsPath)) return -1;
+// `known` is what lstat said of the path while it was resolved; nullptr: ask again.
+int CreateOutput(const QString& windowsPath, const QString& nativePath, QString* lastFolder,
+                 const struct stat* known) {
   const int slash = nativePath.lastIndexOf(QLatin1Char('/'));
-  if (slash > 0 && nativePath.left(slash) != *lastFolder) {
+  if (slash > 0 && QStringView(nativePath).left(slash) != *lastFolder) {
+    // A card taken away must not come back as a folder tree where it was mounted.
+    if (platform::DriveRootGone(windowsPath)) return -1;
     if (platform::MakeFolders(windowsPath, nativePath.left(slash))) {
       *lastFolder = nativePath.left(slash);
     }
   }
   const QByteArray encoded = QFile::encodeName(nativePath);
   struct stat existing {};
-  if (lstat(encoded.constData(), &existing) == 0) {
-    if (S_ISLNK(existing.st_mode)) return -1;
-    if (S_ISREG(existing.st_mode) && !(existing.st_mode & S_IWUSR)) return -1;
-  }
+  if (known) existing = *known;
+  else if (lstat(encoded.constData(), &existing) != 0) existing = {};
+  if (S_ISLNK(existing.st_mode)) return -1;
+  if (S_ISREG(existing.st_mode) && !(existing.st_mode & S_IWUSR)) return -1;
   return platform::Card().Open(encoded.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
 }
 
@@ -68,12 +72,13 @@ EntryOutcome WriteEntry(unzFile zip, const unz_file_info64& info, const QString&
                         const QByteArray& password, char* buffer,
                         archive_util::NativePathCache& paths, QString* lastFolder,
                         WriteBarrier* barrier) {
-  const QString native = paths.Resolve(target);
-  int fd = native.isEmpty() ? -1 : CreateOutput(target, native, lastFolder);
+  struct stat existing {};
+  const QString native = paths.Resolve(target, &existing);
+  int fd = native.isEmpty() ? -1 : CreateOutput(target, native, lastFolder, &existing);
   for (int attempt = 1; fd < 0 && attempt < kWriteAttempts; ++attempt) {
     platform::Clock().Sleep(kWriteRetryWait);
     lastFolder->clear();
-    fd = native.isEmpty() ? -1 : CreateOutput(target, native, lastFolder);
+    fd = native.isEmpty() ? -1 : CreateOutput(target, native, lastFolder, nullptr);
   }
   if (fd < 0) {
     platform::Clock().Sleep(kWriteRetryWait);
@@ -144,11 +149,8 @@ int ExtractWithPassword(const QString& archivePath, const QString& destFolder,
   QString destination = platform::WithoutTrailingSeparators(
       platform::NormaliseSeparators(destFolder));
 
-  QFile file(platform::NativePath(archivePath));
-  if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) {
-    return PX_STOPPED;
-  }
-  unzFile zip = unzOpen(&file);
+  ArchiveInput input;
+  unzFile zip = static_cast<unzFile>(input.OpenZip(platform::NativePath(archivePath)));
   if (!zip) return PX_STOPPED;
   unz_global_info64 global{};
   if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) {
