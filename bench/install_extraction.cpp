@@ -22,16 +22,15 @@
 #include <functional>
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/paths.h"
 #include "update/install.h"
 #include "update/password_extractor.h"
 #include "update/write_barrier.h"
-#include "support/no_wait_clock.h"
+#include "support/fake_clock.h"
 
 namespace {
 
-using test_support::NoWaitClock;
+using test_support::FakeClock;
 
 // Package-like content: half of every file is noise, half is repetitive text, so the archive
 // deflates to roughly two thirds of its size, like the tool's binaries and tables.
@@ -160,8 +159,7 @@ int main(int argc, char** argv) {
     if (tagFile.open(QIODevice::WriteOnly)) tagFile.write(tag.toUtf8());
   }
 
-  NoWaitClock clock;
-  platform::SetClock(&clock);
+  FakeClock clock(FakeClock::kSystemTime);  // the program's fixed waits are skipped
   const QString unzipOut = work + "/out-unzip";
   const QString ourOut = work + "/out-torvane";
   platform::SetDriveRoot('B', ourOut);
@@ -179,7 +177,6 @@ int main(int argc, char** argv) {
       });
       std::printf("installer, check off: %.3f s wall, %.3f s cpu\n", ours.wall, ours.cpu);
     }
-    platform::SetClock(nullptr);
     return 0;
   }
 
@@ -249,6 +246,5 @@ int main(int argc, char** argv) {
   }
   std::printf("peak resident size of the installer process: %.1f MiB\n",
               static_cast<double>(usage.ru_maxrss) / 1024.0);
-  platform::SetClock(nullptr);
   return 0;
 }

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "config/config.h"
-#include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "service/records.h"
@@ -32,11 +31,11 @@
 #include "update/update_list.h"
 #include "update/update_page.h"
 #include "update/update_run.h"
-#include "support/no_wait_clock.h"
+#include "support/fake_clock.h"
 
 namespace {
 
-using test_support::NoWaitClock;
+using test_support::FakeClock;
 
 class QuietPage final : public IUpdatePage, public IRunView {
  public:
@@ -170,8 +169,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  NoWaitClock clock;
-  platform::SetClock(&clock);
+  FakeClock clock(FakeClock::kSystemTime);  // the program's fixed waits are skipped
   SetProgramFolder(program);
   QDir::setCurrent(program);
   SetDownloadMirrorBase(mirror);

@@ -200,7 +200,7 @@ TEST(FreeSpaceTest, Formats) {
 }
 
 TEST(FreeSpaceTest, OfADrive) {
-  const cardtest::TempCard card;
+  const test_support::TempCard card;
   EXPECT_TRUE(QRegularExpression(R"(^  \(\d+\.\d (GB|MB|KB|B)\)$)")
                   .match(FreeSpaceText(card.Root()))
                   .hasMatch())

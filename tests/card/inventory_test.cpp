@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,7 +13,7 @@
 
 namespace {
 
-using cardtest::TempCard;
+using test_support::TempCard;
 
 CardInventory Read(const TempCard& card) {
   CardInventory inventory = ReadInventory(card.Root());
@@ -310,32 +309,18 @@ TEST(InventoryTest, LinkedFolderLoopsDoNotHangTheWalk) {
 class PendingDeletionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(base_.isValid());
-    ASSERT_TRUE(QDir(base_.path()).mkpath("program"));
+    ASSERT_TRUE(QDir().mkpath(card_.Beside("program")));
     previousProgram_ = ProgramFolder();
-    SetProgramFolder(base_.path() + "/program");
-    QString error;
-    ASSERT_TRUE(cardbuilder::BuildCard(QStringLiteral(R"(
-make Make\BMW V10.00
-make Make\AUDI\A4 V10.00
-make Make\AUDI\A6 V10.00
-make Make\VW V10.00
-names upper
-)"),
-                                       Card(), &error))
-        << error.toStdString();
+    SetProgramFolder(card_.Beside("program"));
     // Package markers outside the card that a hostile list must not reach.
+    QString error;
     ASSERT_TRUE(cardbuilder::BuildCard(QStringLiteral("make Make\\FIAT V10.00\n"),
-                                       base_.path() + "/outside", &error));
-    platform::SetDriveRoot('E', Card());
+                                       card_.Beside("outside"), &error));
   }
-  void TearDown() override {
-    platform::RemoveDriveRoot('E');
-    SetProgramFolder(previousProgram_);
-  }
-  QString Card() const { return base_.path() + "/card"; }
+  void TearDown() override { SetProgramFolder(previousProgram_); }
+  QString Card() const { return card_.Native(); }
   void WriteList(const QByteArray& text) {
-    QFile file(base_.path() + "/program/DeleteFiles.txt");
+    QFile file(card_.Beside("program/DeleteFiles.txt"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text);
   }
@@ -346,11 +331,17 @@ names upper
     return names;
   }
   bool OutsideIntact() const {
-    return QFile::exists(base_.path() + "/outside/Scan/Make/FIAT/car.bmp") &&
-           QFile::exists(base_.path() + "/outside/Scan/Make/FIAT/version.txt");
+    return QFile::exists(card_.Beside("outside/Scan/Make/FIAT/car.bmp")) &&
+           QFile::exists(card_.Beside("outside/Scan/Make/FIAT/version.txt"));
   }
 
-  QTemporaryDir base_;
+  const TempCard card_{QStringLiteral(R"(
+make Make\BMW V10.00
+make Make\AUDI\A4 V10.00
+make Make\AUDI\A6 V10.00
+make Make\VW V10.00
+names upper
+)")};
   QString previousProgram_;
 };
 
@@ -365,11 +356,11 @@ TEST_F(PendingDeletionsTest, RemovesMarkersBelowListedFolders) {
   EXPECT_FALSE(QFile::exists(Card() + "/Scan/Make/BMW/CAR.BMP"));  // read-only one too
   EXPECT_FALSE(QFile::exists(Card() + "/Scan/Make/AUDI/A6/VERSION.TXT"));
   EXPECT_TRUE(QFile::exists(Card() + "/Scan/Make/BMW/DATA.BIN"));  // other files stay
-  EXPECT_TRUE(QFile::exists(base_.path() + "/program/DeleteFiles.txt"));  // left in place
+  EXPECT_TRUE(QFile::exists(card_.Beside("program/DeleteFiles.txt")));  // left in place
 }
 
 TEST_F(PendingDeletionsTest, LinesThatLeaveTheCardAreIgnored) {
-  const QByteArray outside = QFile::encodeName(base_.path() + "/outside");
+  const QByteArray outside = QFile::encodeName(card_.Beside("outside"));
   WriteList("..\\outside\n"
             "Scan\\..\\..\\outside\n"
             "Scan/Make/../../../outside/Scan\n" +
@@ -407,7 +398,7 @@ TEST_F(PendingDeletionsTest, OnlyFoldersStrictlyBelowScanCount) {
 }
 
 TEST_F(PendingDeletionsTest, LinksInsideAListedFolderAreNotFollowed) {
-  ASSERT_EQ(::symlink(QFile::encodeName(base_.path() + "/outside").constData(),
+  ASSERT_EQ(::symlink(QFile::encodeName(card_.Beside("outside")).constData(),
                       QFile::encodeName(Card() + "/Scan/Make/VW/escape").constData()),
             0);
   WriteList("Scan\\Make\\VW\nScan\\Make\\AUDI\\..\\BMW\n");

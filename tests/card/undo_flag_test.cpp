@@ -4,31 +4,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "platform/paths.h"
+#include "support/temp_card.h"
 
 namespace {
 
 class UndoFlagTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    platform::SetDriveRoot('U', dir_.path());
-  }
-  void TearDown() override { platform::RemoveDriveRoot('U'); }
+  void Write(const QString& relative, const QByteArray& content) { card_.Write(relative, content); }
+  bool Exists(const QString& relative) { return card_.Exists(relative); }
 
-  void Write(const QString& relative, const QByteArray& content) {
-    const QString path = dir_.path() + '/' + relative;
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-  }
-  bool Exists(const QString& relative) { return QFileInfo::exists(dir_.path() + '/' + relative); }
-
-  QTemporaryDir dir_;
+  test_support::TempCard card_{QString(), 'U'};
 };
 
 TEST_F(UndoFlagTest, SetClearAndTest) {
@@ -37,7 +24,7 @@ TEST_F(UndoFlagTest, SetClearAndTest) {
   EXPECT_FALSE(IsUndoFlagSet(folder));
   SetUndoFlag(folder);
   EXPECT_TRUE(Exists("Scan/Make/BMW/ks_undo_flag.txt"));
-  EXPECT_EQ(QFileInfo(dir_.path() + "/Scan/Make/BMW/ks_undo_flag.txt").size(), 0);
+  EXPECT_EQ(QFileInfo(card_.Native("Scan/Make/BMW/ks_undo_flag.txt")).size(), 0);
   EXPECT_TRUE(IsUndoFlagSet(folder));
   SetUndoFlag(folder);  // again: truncated, still there
   EXPECT_TRUE(IsUndoFlagSet(folder));
@@ -75,7 +62,7 @@ TEST_F(UndoFlagTest, ReadInstalledVersion) {
       {"V10.5x", 5.0},            {"\r\n\r\n", 0.0},        {"", 0.0},
   };
   for (const Case& c : cases) {
-    QDir(dir_.path() + "/Scan/Make/BMW").removeRecursively();
+    QDir(card_.Native("Scan/Make/BMW")).removeRecursively();
     Write("Scan/Make/BMW/car.bmp", "BM");
     if (!c.versionFile.isEmpty()) Write("Scan/Make/BMW/version.txt", c.versionFile);
     EXPECT_DOUBLE_EQ(ReadInstalledVersion("U:\\Scan\\Make\\BMW", false), c.version)
@@ -113,8 +100,8 @@ TEST_F(UndoFlagTest, OperatingSoftware) {
   EXPECT_DOUBLE_EQ(ReadInstalledVersion("U:\\", true), 10.2);
   Write("ks_undo_flag.txt", "");
   EXPECT_EQ(ReadInstalledVersion("U:\\", true), 0.0);
-  QFile::remove(dir_.path() + "/ks_undo_flag.txt");
-  QFile::remove(dir_.path() + "/Scan/version.txt");
+  QFile::remove(card_.Native("ks_undo_flag.txt"));
+  QFile::remove(card_.Native("Scan/version.txt"));
   EXPECT_EQ(ReadInstalledVersion("U:\\", true), 0.0);
 }
 

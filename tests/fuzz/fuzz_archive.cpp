@@ -5,12 +5,11 @@
 #include <QDirIterator>
 
 #include "fuzz_support.h"
-#include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "update/archive_reader.h"
 #include "update/password_extractor.h"
-#include "support/no_wait_clock.h"
+#include "support/fake_clock.h"
 
 namespace {
 
@@ -22,7 +21,8 @@ class SilentBoxes final : public platform::IMessageBox {
   int Show(const QString&, const QString&, unsigned) override { return 1; }
 };
 
-test_support::NoWaitClock g_clock;  // write retries wait; the fuzzer must not
+// Write retries wait; the fuzzer must not.
+test_support::FakeClock g_clock(test_support::FakeClock::kSystemTime);
 SilentBoxes g_boxes;
 
 }  // namespace
@@ -30,7 +30,6 @@ SilentBoxes g_boxes;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::ProgramFolder();
   platform::SetDriveRoot(QLatin1Char('F'), OutFolder());
-  platform::SetClock(&g_clock);
   platform::SetMessageBoxes(&g_boxes);
   return 0;
 }

@@ -14,13 +14,11 @@
 namespace {
 
 using test_support::FakeClock;
-using test_support::ScopedClock;
 using test_support::TempProgramFolder;
 
 class LogTest : public ::testing::Test {
  protected:
   FakeClock clock_;  // 6 December 2026
-  ScopedClock scoped_{&clock_};
   TempProgramFolder folder_;
 };
 

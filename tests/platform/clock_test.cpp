@@ -2,24 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fake_clock.h"
+
 namespace {
 
-class RecordingClock final : public platform::IClock {
- public:
-  QDateTime Now() const override { return QDateTime(QDate(2026, 12, 6), QTime(10, 0)); }
-  std::chrono::steady_clock::time_point Steady() const override { return {}; }
-  void Sleep(std::chrono::milliseconds d) override { total += d; }
-  std::chrono::milliseconds total{0};
-};
+using std::chrono::milliseconds;
 
 TEST(Clock, InjectedClockReplacesAndRestores) {
-  RecordingClock fake;
-  platform::SetClock(&fake);
-  platform::Clock().Sleep(std::chrono::seconds(1));
-  EXPECT_EQ(fake.total, std::chrono::seconds(1));
-  EXPECT_EQ(platform::Clock().Now().date(), QDate(2026, 12, 6));
-  platform::SetClock(nullptr);
-  EXPECT_NE(&platform::Clock(), static_cast<platform::IClock*>(&fake));
+  const platform::IClock* system = &platform::Clock();
+  {
+    test_support::FakeClock fake;  // injects itself
+    EXPECT_EQ(&platform::Clock(), &fake);
+    platform::Clock().Sleep(std::chrono::seconds(1));
+    EXPECT_EQ(fake.Waits(), std::vector<milliseconds>{milliseconds(1000)});
+    EXPECT_EQ(platform::Clock().Now().date(), QDate(2026, 12, 6));
+    platform::SetClock(nullptr);
+    EXPECT_EQ(&platform::Clock(), system);
+    platform::SetClock(&fake);
+    EXPECT_EQ(&platform::Clock(), &fake);
+  }
+  EXPECT_EQ(&platform::Clock(), system);
 }
 
 }  // namespace

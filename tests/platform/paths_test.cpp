@@ -2,24 +2,17 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include "support/temp_card.h"
 
 namespace {
 
 class PathsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = dir_.path();
-    QDir(root_).mkpath(QStringLiteral("Scan/VEHICLE/Benz"));
-    QFile file(root_ + QStringLiteral("/Scan/version.txt"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    platform::SetDriveRoot(QLatin1Char('E'), root_);
-  }
-  void TearDown() override { platform::RemoveDriveRoot(QLatin1Char('E')); }
-
-  QTemporaryDir dir_;
-  QString root_;
+  const test_support::TempCard card_{
+      QStringLiteral("folder Scan\\VEHICLE\\Benz\nfile Scan\\version.txt\n"), QLatin1Char('E')};
+  const QString root_ = card_.Native();
 };
 
 TEST_F(PathsTest, DrivePathsResolveWithoutRegardToCase) {

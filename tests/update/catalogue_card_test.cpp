@@ -2,15 +2,17 @@
 #include <gtest/gtest.h>
 
 #include "card/inventory.h"
-#include "card_tree.h"
+#include "support/temp_card.h"
 #include "catalogue_test_support.h"
 #include "update_fakes.h"
 
 namespace update_test {
 namespace {
 
+using test_support::TempCard;
+
 TEST(CatalogueOnCard, OffersWhatTheCardLacksInVersionOrLanguage) {
-  CardTree card('L');
+  TempCard card(test_support::kBareCard, 'L');
   card.Os("V3.5");
   card.Package("Scan/Make/BMW", "V6.0", {"EN", "DE"});
   card.Package("Scan/Make/AUDI", "V9.0");

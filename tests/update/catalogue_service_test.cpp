@@ -24,7 +24,6 @@ class CatalogueOverSoap : public ::testing::Test {
   test_support::TempProgramFolder program;
   test_support::SoapStubServer server;
   test_support::FakeClock clock;
-  test_support::ScopedClock scopedClock{&clock};
   FakeUpdateList list;
   FakePage page;
   RecordingBoxes boxes;

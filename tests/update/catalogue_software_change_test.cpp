@@ -29,7 +29,6 @@ class SoftwareChange : public ::testing::Test {
   CannedService service;
   RecordingBoxes boxes;
   test_support::FakeClock clock;
-  test_support::ScopedClock scopedClock{&clock};
   Catalogue catalogue{page, list, service};
 };
 
@@ -58,7 +57,7 @@ TEST_F(SoftwareChange, ThreeRefusalsShowABoxAndRestoreTheButton) {
   EXPECT_EQ(service.postBackRequests[0],
             "{\"login_name\":\"o\\\"neil\",\"serialid\":42,\"software\":\"AUDI\"}");
   // A refused call waits five seconds; an accepted call with another reply retries at once.
-  EXPECT_EQ(clock.Sleeps(), std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(5000)});
+  EXPECT_EQ(clock.Waits(), std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(5000)});
   EXPECT_EQ(ticked, (std::vector<int>{0, 1}));
   EXPECT_FALSE(catalogue.SoftwareChanged());
   ASSERT_EQ(boxes.Shown().size(), 1u);

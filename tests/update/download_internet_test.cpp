@@ -201,7 +201,7 @@ TEST(TransferFigures, SizesSpeedsAndProgressCells) {
 }
 
 TEST(TransferMeter, FiveSlowBlocksInARowAndAFastOneInBetweenResets) {
-  ScriptedClock clock;
+  test_support::FakeClock clock;
   TransferMeter meter;
   meter.Start();
   // Every block takes one second; the speed of block k is its attempt bytes over the time
@@ -225,7 +225,7 @@ TEST(TransferMeter, FiveSlowBlocksInARowAndAFastOneInBetweenResets) {
 }
 
 TEST(TransferMeter, NoTimePassingCountsAsTenMilliseconds) {
-  ScriptedClock clock;
+  test_support::FakeClock clock;
   TransferMeter meter;
   meter.Start();
   EXPECT_EQ(meter.AddBlock(65536), 6400.0);

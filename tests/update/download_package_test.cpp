@@ -89,7 +89,7 @@ TEST_F(DownloadPackageTest, AServerThatComesUpAfterThreeRefusalsIsUsed) {
   const int port = test_support::UnusedLoopbackPort();
   const std::string content = test_support::PatternBytes(200000, 3);
   std::unique_ptr<test_support::MirrorStub> late;
-  clock.onSleep = [&](int n) {
+  clock.onWait = [&](int n) {
     if (n == 3) {
       late = std::make_unique<test_support::MirrorStub>(port);
       late->AddFile("/mirror/" + kArchive.toStdString(), content);

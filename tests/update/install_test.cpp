@@ -64,7 +64,7 @@ TEST_F(InstallTest, PackageFolderOnTopReplacesTheOldInstallation) {
   EXPECT_EQ(statuses, QStringList({Label(), Label() + "  25.0%", Label() + "  50.0%",
                                    Label() + "  75.0%", Label() + "  100.0%"}));
   // The card's flush stands for the fixed pauses after each archive and package.
-  EXPECT_EQ(clock.Total(), 0);
+  EXPECT_TRUE(clock.Waits().empty());
 }
 
 TEST_F(InstallTest, TopFolderRulesDecideTheDestination) {
@@ -515,7 +515,7 @@ TEST_F(InstallTest, TheCardHoldsEveryFileBeforeTheFlagGoes) {
   EXPECT_EQ(events[events.size() - 2], "sync-folder " + folder);
   EXPECT_EQ(events.back(), "returned");
   EXPECT_EQ(Read(Card("Scan/EPB/DE.cfg")), "deutsch");
-  EXPECT_EQ(clock.Total(), 0);
+  EXPECT_TRUE(clock.Waits().empty());
 }
 
 // The flag is made once per archive, not after every entry; the password extractor still

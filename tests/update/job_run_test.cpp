@@ -98,7 +98,7 @@ TEST_F(JobTest, ThreePackagesTheSecondDownloadsWhileTheFirstInstalls) {
               entriesFlushed);
   }
   // The installation's fixed pauses are gone.
-  for (auto w : clock.Sleeps()) EXPECT_NE(w, milliseconds(1000));
+  for (auto w : clock.Waits()) EXPECT_NE(w, milliseconds(1000));
   EXPECT_TRUE(LogText(LOG_DOWNLOAD).contains(Tx("FFFF04000004")));
   EXPECT_EQ(UpdateInProgress.load(), 0);
   EXPECT_EQ(page.Events(), (std::vector<std::string>{"selectors-off", "stop-caption",

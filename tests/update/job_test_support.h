@@ -15,7 +15,7 @@
 
 #include "card/card_drives.h"
 #include "card/inventory.h"
-#include "card_tree.h"
+#include "support/temp_card.h"
 #include "catalogue_test_support.h"
 #include "config/config.h"
 #include "log/log.h"
@@ -35,6 +35,7 @@
 namespace update_test {
 
 using test_support::RecordingShell;
+using test_support::TempCard;
 
 // One-shot gate between threads; waiting gives up after a while so a broken overlap fails the
 // test instead of hanging it.
@@ -210,9 +211,8 @@ class JobTest : public ::testing::Test {
 
   test_support::TempProgramFolder program;
   test_support::FakeClock clock;
-  test_support::ScopedClock scopedClock{&clock};
   test_support::DevserverProcess server;
-  CardTree card{'J'};
+  TempCard card{test_support::kBareCard, 'J'};
   FakeUpdateList list;
   FakePage page;
   RecordingBoxes boxes;

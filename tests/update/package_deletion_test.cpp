@@ -8,13 +8,15 @@
 #include <iostream>
 
 #include "card/inventory.h"
-#include "card_tree.h"
+#include "support/temp_card.h"
 #include "support/immutable_file.h"
 #include "update/list_view.h"
 #include "update/package_deletion.h"
 
 namespace update_test {
 namespace {
+
+using test_support::TempCard;
 
 TEST(PackageDeletion, DisplayNames) {
   const struct {
@@ -31,7 +33,7 @@ TEST(PackageDeletion, DisplayNames) {
 }
 
 TEST(PackageDeletion, LanguagesFollowTheLanguageTable) {
-  CardTree card('K');
+  TempCard card(test_support::kBareCard, 'K');
   card.Package("Scan/Make/BMW", "V1.00", {"FR", "DE", "EN"});
   card.Write("Scan/Make/BMW/XX.cfg", "not a code");
   EXPECT_EQ(InstalledLanguages("K:\\Scan\\Make\\BMW"), "EN|DE|FR");
@@ -40,7 +42,7 @@ TEST(PackageDeletion, LanguagesFollowTheLanguageTable) {
 }
 
 TEST(PackageDeletion, RelatedRowsComeFromAliasesAndFriendFiles) {
-  CardTree card('K');
+  TempCard card(test_support::kBareCard, 'K');
   for (const char* make : {"LAND_ROVER", "LANDROVER", "RANGE ROVER", "BENZ", "SMART", "MINI", "EOBD"}) {
     card.Package(QString("Scan/Make/") + make, "V1.00");
   }
@@ -83,7 +85,7 @@ class RowLog : public ListCellTable {
 };
 
 TEST(PackageDeletion, WorkerEmptiesFoldersAndDeletesRowsAsTheyMoveUp) {
-  CardTree card('K');
+  TempCard card(test_support::kBareCard, 'K');
   card.Package("Scan/Make/A", "V1.00");
   card.Package("Scan/Make/B", "V1.00");
   card.Write("Scan/Make/B/Data/deep/x.dat", "x");
@@ -116,7 +118,7 @@ TEST(PackageDeletion, NeverTouchesACardRootOrAPathOffTheCard) {
   for (const char* folder : {"OS-SOFTWARE", "K:\\", "K:", "Scan\\Make\\A", "K:\\Scan\\..\\..", "/tmp/x", ""}) {
     EXPECT_FALSE(IsDeletablePackageFolder(folder)) << folder;
   }
-  CardTree card('K');
+  TempCard card(test_support::kBareCard, 'K');
   card.Package("Scan/Make/A", "V1.00");
   EXPECT_TRUE(IsDeletablePackageFolder("K:\\Scan\\Make\\A"));
   RowLog list;
@@ -133,29 +135,29 @@ TEST(PackageDeletion, AFolderThatStaysIsReported) {
   const struct {
     const char* name;
     // Spoils package B (in Scan/SAS) on the card; false when this machine cannot build the case.
-    std::function<bool(const CardTree&, test_support::ImmutableFile&, QString*)> spoil;
+    std::function<bool(const TempCard&, test_support::ImmutableFile&, QString*)> spoil;
   } cases[] = {
       {"a file even root cannot remove",
-       [](const CardTree& card, test_support::ImmutableFile& lock, QString* why) {
+       [](const TempCard& card, test_support::ImmutableFile& lock, QString* why) {
          card.Write("Scan/SAS/B/Data/locked.dat", "x");
          const bool set = lock.Set(card.Native("Scan/SAS/B/Data/locked.dat"));
          *why = lock.Error();
          return set;
        }},
       {"a file where the folder should be",
-       [](const CardTree& card, test_support::ImmutableFile&, QString*) {
+       [](const TempCard& card, test_support::ImmutableFile&, QString*) {
          QDir(card.Native("Scan/SAS/B")).removeRecursively();
          card.Write("Scan/SAS/B", "not a folder");
          return true;
        }},
       {"its part of the card gone, parent and all",
-       [](const CardTree& card, test_support::ImmutableFile&, QString*) {
+       [](const TempCard& card, test_support::ImmutableFile&, QString*) {
          return QDir(card.Native("Scan/SAS")).removeRecursively();
        }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    CardTree card('K');
+    TempCard card(test_support::kBareCard, 'K');
     card.Package("Scan/Make/A", "V1.00");
     card.Package("Scan/SAS/B", "V1.00");
     card.Package("Scan/Make/C", "V1.00");
@@ -181,7 +183,7 @@ TEST(PackageDeletion, AFolderThatStaysIsReported) {
 
 // A package folder someone already removed from a card that is still there leaves nothing.
 TEST(PackageDeletion, AFolderAlreadyGoneFromTheCardCountsAsRemoved) {
-  CardTree card('K');
+  TempCard card(test_support::kBareCard, 'K');
   card.Package("Scan/Make/A", "V1.00");
   RowLog list;
   list.AppendRow({"0"});

@@ -3,17 +3,13 @@
 // catalogue and job tests. Everything is guarded so the job's threads may use them.
 #include <QString>
 #include <QStringList>
-#include <chrono>
 #include <functional>
 #include <ostream>
-#include <map>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include "card/card_types.h"
-#include "platform/clock.h"
 #include "platform/message_box.h"
 #include "update/run_view.h"
 #include "update/update_list.h"
@@ -187,42 +183,6 @@ class FakePage : public IUpdatePage, public IRunView {
   std::vector<int> visible_;
   std::vector<RunResult> results_;
   std::vector<std::pair<int, RowState>> rowChanges_;
-};
-
-
-// Records the program's waits instead of sleeping; a wait only yields the processor so that
-// polling threads let the others run.
-class FakeClock : public platform::IClock {
- public:
-  FakeClock() { platform::SetClock(this); }
-  ~FakeClock() override { platform::SetClock(nullptr); }
-  QDateTime Now() const override { return QDateTime(QDate(2026, 12, 6), QTime(10, 0)); }
-  std::chrono::steady_clock::time_point Steady() const override {
-    return std::chrono::steady_clock::now();
-  }
-  void Sleep(std::chrono::milliseconds duration) override {
-    {
-      std::lock_guard lock(mutex_);
-      ++waits_[duration.count()];
-    }
-    std::this_thread::yield();
-  }
-  // How often the program waited exactly this long.
-  int CountOf(std::chrono::milliseconds duration) const {
-    std::lock_guard lock(mutex_);
-    const auto it = waits_.find(duration.count());
-    return it == waits_.end() ? 0 : it->second;
-  }
-  int Total() const {
-    std::lock_guard lock(mutex_);
-    int n = 0;
-    for (const auto& [ms, count] : waits_) n += count;
-    return n;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::map<long long, int> waits_;
 };
 
 }  // namespace update_test

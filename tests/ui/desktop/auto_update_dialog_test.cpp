@@ -53,7 +53,6 @@ TEST_F(AutoUpdateDialogTest, DownloadsTheInstallerAndStartsItHidden) {
 
 TEST_F(AutoUpdateDialogTest, AFailedDownloadSaysSoAndStartsNothing) {
   test_support::FakeClock clock;
-  test_support::ScopedClock scoped(&clock);
   CAutoUpdateDlg dialog(server.DownloadLink() + "Missing.exe");
   dialog.StartDownload();
   ASSERT_TRUE(WaitUntil([&] { return !dialog.IsBusy(); }));
@@ -61,7 +60,7 @@ TEST_F(AutoUpdateDialogTest, AFailedDownloadSaysSoAndStartsNothing) {
   EXPECT_TRUE(shell.Calls().empty());
   EXPECT_NE(dialog.result(), QDialog::Accepted);
   // Ten attempts one second apart, waited on the fake clock.
-  EXPECT_FALSE(clock.Sleeps().empty());
+  EXPECT_FALSE(clock.Waits().empty());
 
   // Now the window may be closed.
   dialog.show();

@@ -18,6 +18,7 @@
 #include "platform/shell.h"
 #include "support/devserver_process.h"
 #include "support/program_folder.h"
+#include "support/temp_card.h"
 #include "text/text_library.h"
 #include "ui/controls/skin.h"
 #include "ui/fonts.h"
@@ -91,5 +92,13 @@ class DesktopTest : public ::testing::Test {
   RecordingBoxes boxes;
   ScriptedModals modals;
 };
+
+// A simulated card of the tool with this serial (the desktop tests list it in cards.cfg): the
+// device file, the Scan layout, one package.
+inline QString ToolCard(const QString& serial = QStringLiteral("TVN100000001")) {
+  return "device " + serial + "\nsystem V2.10\nfile Scan\\Language\\EN.cfg\n" +
+         "make Make\\BMW V18.05 EN\n";
+}
+using test_support::TempCard;
 
 }  // namespace desktop_test

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "platform/drives.h"
@@ -81,21 +80,9 @@ TEST_F(DesktopScreenshots, SignInAndAccountWindows) {
 TEST_F(DesktopScreenshots, MainWindowAndItsTabs) {
   StartServer();
   // The demo's MX808 on a simulated card with two packages.
-  QTemporaryDir card;
-  auto write = [&](const QString& relative, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(card.path() + "/" + relative).path());
-    QFile file(card.path() + "/" + relative);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-  };
-  write("Scan/device.ini", "[Device]\nSerial=" + QByteArray(test_support::kDemoMx808Serial) + "\n");
-  write("Scan/version.txt", "V2.10\n");
-  write("Scan/Language/EN.cfg", "");
-  write("Scan/Make/BMW/car.bmp", "BM");
-  write("Scan/Make/BMW/version.txt", "V18.05\n");
-  write("Scan/Make/BMW/EN.cfg", "");
+  const TempCard card(ToolCard(test_support::kDemoMx808Serial), TempCard::kNoDrive);
   program.Write("mountinfo", "");
-  program.Write("cards.cfg", "[Cards]\nE=" + card.path().toUtf8() + "\n");
+  program.Write("cards.cfg", "[Cards]\nE=" + card.Native().toUtf8() + "\n");
   platform::SetDriveSources({program.File("mountinfo"), program.File("sys"), program.File("cards.cfg")});
 
   {

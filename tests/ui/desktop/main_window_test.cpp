@@ -3,7 +3,6 @@
 // buttons and the page-switch message, drives coming and going, and the closing rule.
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "platform/drives.h"
@@ -24,31 +23,6 @@ using namespace desktop_test;
 
 namespace {
 
-// A card as a folder tree: the tool's device file, the Scan layout, one package.
-class FolderCard {
- public:
-  explicit FolderCard(const QString& serial = "TVN100000001") {
-    Write("Scan/device.ini", "[Device]\nSerial=" + serial.toUtf8() + "\n");
-    Write("Scan/version.txt", "V2.10\n");
-    QDir().mkpath(Path("Scan/Language"));
-    Write("Scan/Make/BMW/car.bmp", "BM");
-    Write("Scan/Make/BMW/version.txt", "V18.05\n");
-    Write("Scan/Make/BMW/EN.cfg", "");
-  }
-  QString Path(const QString& relative = {}) const {
-    return relative.isEmpty() ? dir_.path() : dir_.path() + '/' + relative;
-  }
-  void Write(const QString& relative, const QByteArray& bytes) const {
-    QDir().mkpath(QFileInfo(Path(relative)).path());
-    QFile file(Path(relative));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-  }
-
- private:
-  QTemporaryDir dir_;
-};
-
 class MainWindowTest : public DesktopTest {
  protected:
   void SetUp() override {
@@ -63,10 +37,10 @@ class MainWindowTest : public DesktopTest {
     platform::SetDriveSources({});
   }
 
-  void UseCards(const std::vector<const FolderCard*>& cards) {
+  void UseCards(const std::vector<const TempCard*>& cards) {
     QByteArray text = "[Cards]\n";
     char letter = 'E';
-    for (const FolderCard* card : cards) text += QByteArray(1, letter++) + "=" + card->Path().toUtf8() + "\n";
+    for (const TempCard* card : cards) text += QByteArray(1, letter++) + "=" + card->Native().toUtf8() + "\n";
     program.Write("cards.cfg", text);
   }
 
@@ -108,7 +82,7 @@ TEST_F(MainWindowTest, OpensWith950By700AndScansOneSecondLater) {
 
 TEST_F(MainWindowTest, TheFirstScanLoadsTheToolsIdentifiesTheOneCardAndAppliesPendingDeletions) {
   StartServer();
-  FolderCard card(test_support::kDemoMx808Serial);
+  TempCard card(ToolCard(test_support::kDemoMx808Serial), TempCard::kNoDrive);
   card.Write("Scan/Make/AUDI/car.bmp", "BM");
   card.Write("Scan/Make/AUDI/version.txt", "V31.20\n");
   UseCards({&card});
@@ -131,9 +105,9 @@ TEST_F(MainWindowTest, TheFirstScanLoadsTheToolsIdentifiesTheOneCardAndAppliesPe
   EXPECT_TRUE(ServiceOperations().contains("UserProductInfo"));
 
   // The pending deletion took the AUDI package's marker and version off the card.
-  EXPECT_FALSE(QFile::exists(card.Path("Scan/Make/AUDI/car.bmp")));
-  EXPECT_FALSE(QFile::exists(card.Path("Scan/Make/AUDI/version.txt")));
-  EXPECT_TRUE(QFile::exists(card.Path("Scan/Make/BMW/car.bmp")));
+  EXPECT_FALSE(QFile::exists(card.Native("Scan/Make/AUDI/car.bmp")));
+  EXPECT_FALSE(QFile::exists(card.Native("Scan/Make/AUDI/version.txt")));
+  EXPECT_TRUE(QFile::exists(card.Native("Scan/Make/BMW/car.bmp")));
 
   // Pages: children of the main window, placed below the strip.
   ASSERT_TRUE(main->PagesCreated());
@@ -160,7 +134,8 @@ TEST_F(MainWindowTest, TheFirstScanLoadsTheToolsIdentifiesTheOneCardAndAppliesPe
 
 TEST_F(MainWindowTest, SeveralDrivesOrNoneAreNotIdentified) {
   StartServer();
-  FolderCard first("TVN100000001"), second("TVN100000002");
+  TempCard first(ToolCard("TVN100000001"), TempCard::kNoDrive);
+  TempCard second(ToolCard("TVN100000002"), TempCard::kNoDrive);
   UseCards({&first, &second});
   auto two = OpenSignedIn();
   EXPECT_EQ(two->Context().drives.size(), 2);
@@ -176,7 +151,7 @@ TEST_F(MainWindowTest, SeveralDrivesOrNoneAreNotIdentified) {
 
 TEST_F(MainWindowTest, WithoutASignInNothingIsAskedOfTheService) {
   StartServer();
-  FolderCard card;
+  TempCard card(ToolCard(), TempCard::kNoDrive);
   UseCards({&card});
   CDovalinkDlg main;
   main.SetSignIn({}, {});
@@ -302,7 +277,7 @@ TEST_F(MainWindowTest, DrivesComingAndGoingAreNoticed) {
   auto main = OpenSignedIn();
   ASSERT_TRUE(main->Context().drives.isEmpty());
   {
-    FolderCard card;
+    TempCard card(ToolCard(), TempCard::kNoDrive);
     UseCards({&card});
     EXPECT_TRUE(WaitUntil([&] { return main->Context().drives == QStringList{"E:\\"}; }));
   }

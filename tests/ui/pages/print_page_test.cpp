@@ -199,7 +199,6 @@ TEST_F(PrintPageTest, TwoReportsPrintToOnePdfWithUserBlockSeparatorAndPageNumber
   const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
   ASSERT_FALSE(pdftotext.isEmpty()) << "pdftotext (poppler-utils) is installed by scripts/setup";
   test_support::FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 2)));
-  test_support::ScopedClock useClock(&clock);
   ASSERT_TRUE(WritePrintFile({"Dana", "", "Morgan", "1 Main Street", "demo@example.com",
                               "Springfield", "12345", "+1 555 0100"}));
 

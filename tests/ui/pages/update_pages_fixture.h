@@ -380,7 +380,6 @@ class UpdatePagesTest : public ::testing::Test {
   test_support::TempProgramFolder program_;
   test_support::DevserverProcess server_;
   test_support::FakeClock clock_;
-  test_support::ScopedClock scopedClock_{&clock_};
   RecordingBoxes boxes_{platform::IDYES};  // yes/no boxes are agreed to unless scripted
   RecordingShell shell_;
   QTemporaryDir scratch_;

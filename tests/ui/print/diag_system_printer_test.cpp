@@ -69,7 +69,6 @@ TEST(DiagSystemPrinterTest, SetUpScalesSpacingAndPrintingPutsItBack) {
   QTemporaryDir dir;
   const QString pdf = dir.filePath("out.pdf");
   test_support::FakeClock clock(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)));
-  test_support::ScopedClock useClock(&clock);
   CDiagSystemPrinter printer([&](QPrinter* p) {
     p->setOutputFormat(QPrinter::PdfFormat);
     p->setOutputFileName(pdf);
