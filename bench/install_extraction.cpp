@@ -5,8 +5,11 @@
 // check off and on (it flushes the card either way). Prints the median times and the ratios.
 //
 //   install_extraction [--work DIR] [--entries N] [--kib K] [--per-folder F] [--runs R]
-//                      [--plain-only] [--installer-only N]
+//                      [--plain-only] [--installer-only N] [--flush-compare]
 //
+// --flush-compare adds two timings of the installer, check off, that flush file by file instead
+// of the card's file system at once: fdatasync of each file as it is closed, or of each file
+// the archive wrote when the archive is done (then fsync of the folders written to).
 // --installer-only N runs just the installer N times, check off, for a profiler to look at.
 #include <QCoreApplication>
 #include <QDir>
@@ -15,13 +18,18 @@
 #include <QFile>
 #include <QProcess>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "platform/card_io.h"
 #include "platform/paths.h"
 #include "update/install.h"
 #include "update/password_extractor.h"
@@ -109,6 +117,46 @@ Timing Measure(int who, const std::function<bool()>& work) {
   return {static_cast<double>(timer.nsecsElapsed()) / 1e9, CpuSeconds(who) - cpuBefore};
 }
 
+// The card as the installer sees it, flushed file by file in place of one syncfs.
+class PerFileFlushCard : public platform::CardIo {
+ public:
+  explicit PerFileFlushCard(bool atClose) : atClose_(atClose) {}
+  int Open(const char* path, int flags, mode_t mode) override {
+    const int fd = CardIo::Open(path, flags, mode);
+    if (fd >= 0 && (flags & O_ACCMODE) != O_RDONLY) {
+      const std::string file = path;
+      written_.push_back(file);
+      folders_.insert(file.substr(0, file.rfind('/')));
+    }
+    return fd;
+  }
+  int Close(int fd) override {
+    if (atClose_) ::fdatasync(fd);
+    return CardIo::Close(fd);
+  }
+  int SyncFileSystem(const char*) override {
+    if (!atClose_) {
+      for (const std::string& file : written_) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return -1;
+        ::fdatasync(fd);
+        ::close(fd);
+      }
+    }
+    for (const std::string& folder : folders_) {
+      if (CardIo::SyncFolder(folder.c_str()) != 0) return -1;
+    }
+    written_.clear();
+    folders_.clear();
+    return 0;
+  }
+
+ private:
+  bool atClose_;
+  std::vector<std::string> written_;
+  std::set<std::string> folders_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,7 +169,7 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   const int kinds = args.contains("--plain-only") ? 1 : 2;
   for (int i = 1; i + 1 < args.size(); i += 2) {
-    if (args[i] == "--plain-only") {
+    if (args[i] == "--plain-only" || args[i] == "--flush-compare") {
       --i;
       continue;
     }
@@ -183,7 +231,10 @@ int main(int argc, char** argv) {
   struct Result {
     const char* name;
     std::vector<double> unzipWall, unzipCpu, syncWall, offWall, offCpu, onWall, onCpu;
-  } results[2] = {{"plain", {}, {}, {}, {}, {}, {}, {}}, {"encrypted", {}, {}, {}, {}, {}, {}, {}}};
+    std::vector<double> closeFlushWall, barrierFlushWall;
+  } results[2] = {{"plain", {}, {}, {}, {}, {}, {}, {}, {}, {}},
+                  {"encrypted", {}, {}, {}, {}, {}, {}, {}, {}, {}}};
+  const bool flushCompare = args.contains("--flush-compare");
   for (int run = 0; run < runs; ++run) {
     for (int k = 0; k < kinds; ++k) {
       const QString& archive = k == 0 ? plain : encrypted;
@@ -201,23 +252,34 @@ int main(int argc, char** argv) {
         results[k].unzipCpu.push_back(unzip.cpu);
         results[k].syncWall.push_back(unzip.wall + sync.wall);
       };
-      const auto runOurs = [&](bool readBack) {
+      const auto runOurs = [&](bool readBack, int flush = 0) {
         QDir(ourOut).removeRecursively();
         QDir().mkpath(ourOut + "/Scan");
         Run("sync", {}, work);
+        PerFileFlushCard perFile(flush == 1);
+        if (flush != 0) platform::SetCardIo(&perFile);
         SetReadBackVerification(readBack);
         const Timing ours = Measure(RUSAGE_SELF, [&] {
           return InstallPackageArchives(nullptr, "B:\\Scan\\EPB", false, 0, {archive}) ==
                  INSTALL_DONE;
         });
         SetReadBackVerification(true);
+        platform::SetCardIo(nullptr);
+        if (flush != 0) {
+          (flush == 1 ? results[k].closeFlushWall : results[k].barrierFlushWall).push_back(ours.wall);
+          return;
+        }
         (readBack ? results[k].onWall : results[k].offWall).push_back(ours.wall);
         (readBack ? results[k].onCpu : results[k].offCpu).push_back(ours.cpu);
       };
       // Rotate who goes first, so none always meets another's write-back.
-      const std::function<void()> order[3] = {runUnzip, [&] { runOurs(false); },
-                                              [&] { runOurs(true); }};
-      for (int i = 0; i < 3; ++i) order[(run + i) % 3]();
+      std::vector<std::function<void()>> order = {runUnzip, [&] { runOurs(false); },
+                                                  [&] { runOurs(true); }};
+      if (flushCompare) {
+        order.push_back([&] { runOurs(false, 1); });
+        order.push_back([&] { runOurs(false, 2); });
+      }
+      for (size_t i = 0; i < order.size(); ++i) order[(run + i) % order.size()]();
       if (run == 0 && !SameTree(unzipOut + "/EPB", ourOut + "/Scan/EPB")) {
         std::fprintf(stderr, "%s: the trees differ\n", results[k].name);
         return 1;
@@ -243,6 +305,14 @@ int main(int argc, char** argv) {
                 on / synced, (on / off - 1.0) * 100.0, "", Median(r.unzipCpu), Median(r.offCpu),
                 Median(r.offCpu) / Median(r.unzipCpu), Median(r.onCpu),
                 Median(r.onCpu) / Median(r.unzipCpu));
+  }
+  for (int k = 0; flushCompare && k < kinds; ++k) {
+    const Result& r = results[k];
+    const double syncfs = Median(r.offWall);
+    std::printf("%-10s check off, flushed by: syncfs per archive %.3f s  fdatasync at each close "
+                "%.3f s (%.2f)  fdatasync of each file per archive %.3f s (%.2f)\n",
+                r.name, syncfs, Median(r.closeFlushWall), Median(r.closeFlushWall) / syncfs,
+                Median(r.barrierFlushWall), Median(r.barrierFlushWall) / syncfs);
   }
   std::printf("peak resident size of the installer process: %.1f MiB\n",
               static_cast<double>(usage.ru_maxrss) / 1024.0);

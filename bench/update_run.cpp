@@ -3,7 +3,8 @@
 // (InstallPackageArchives for every package) and the whole run as the start button makes it
 // (UpdateRun), whose two threads overlap the phases. Each on a fresh card and a fresh Update folder, with the
 // installer's fixed waits taken out. Prints the median times and the run's ratio to the slower
-// phase and to the sum of both.
+// phase and to the sum of both. The whole run is timed twice a round, with the installer's
+// read-back check on and off (in turns which goes first), to show what the check costs.
 //
 //   update_run [--devserver PATH] [--work DIR] [--packages N] [--files F] [--kib K]
 //              [--rate BYTES_PER_SECOND] [--runs R]
@@ -31,6 +32,7 @@
 #include "update/update_list.h"
 #include "update/update_page.h"
 #include "update/update_run.h"
+#include "update/write_barrier.h"
 #include "support/fake_clock.h"
 
 namespace {
@@ -180,7 +182,7 @@ int main(int argc, char** argv) {
 
   QuietPage page;
   NoService service;
-  std::vector<double> downloadTimes, installTimes, runTimes;
+  std::vector<double> downloadTimes, installTimes, runTimes, uncheckedRunTimes;
   for (int r = 0; r < runs; ++r) {
     UpdateListTable list;
     Catalogue catalogue(page, list, service);
@@ -228,16 +230,21 @@ int main(int argc, char** argv) {
     }
     installTimes.push_back(timer.elapsed() / 1000.0);
 
-    // The whole run.
-    freshStart();
-    UpdateRun run(page, list, catalogue);
-    timer.restart();
-    run.Start({plan.cardRoot, QString(), plan.tickedRows});  // a blank card: any tool
-    run.Wait();
-    runTimes.push_back(timer.elapsed() / 1000.0);
-    if (!run.Result().Succeeded() || !QFile::exists(card + "/Scan/Make/MAKE00/version.txt")) {
-      std::fprintf(stderr, "the run did not install\n");
-      return 1;
+    // The whole run, with the read-back check on and off.
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool checked = (turn + r) % 2 == 0;
+      freshStart();
+      SetReadBackVerification(checked);
+      UpdateRun run(page, list, catalogue);
+      timer.restart();
+      run.Start({plan.cardRoot, QString(), plan.tickedRows});  // a blank card: any tool
+      run.Wait();
+      (checked ? runTimes : uncheckedRunTimes).push_back(timer.elapsed() / 1000.0);
+      SetReadBackVerification(true);
+      if (!run.Result().Succeeded() || !QFile::exists(card + "/Scan/Make/MAKE00/version.txt")) {
+        std::fprintf(stderr, "the run did not install\n");
+        return 1;
+      }
     }
   }
   server.terminate();
@@ -250,6 +257,9 @@ int main(int argc, char** argv) {
   std::printf("download phase  %8.3f s\n", download);
   std::printf("install phase   %8.3f s\n", install);
   std::printf("whole run       %8.3f s\n", run);
+  const double unchecked = Median(uncheckedRunTimes);
+  std::printf("whole run, read-back check off %8.3f s: the check costs %.0f %%\n", unchecked,
+              (run / unchecked - 1.0) * 100.0);
   std::printf("run / slower phase   %.2f\n", run / std::max(download, install));
   std::printf("run / sum of phases  %.2f\n", run / (download + install));
   return 0;
