@@ -104,10 +104,17 @@ QString NativePathCache::Resolve(const QString& windowsPath, struct stat* found)
   while (nativeFolder.size() > 1 && nativeFolder.endsWith(QLatin1Char('/'))) nativeFolder.chop(1);
   const QString exact = nativeFolder == QLatin1String("/") ? nativeFolder + name
                                                            : nativeFolder + QLatin1Char('/') + name;
+  Listing& listing = listings_[nativeFolder];
+  const QString folded = name.toCaseFolded();
+  // Once the folder is listed, a name it does not hold is not there: the card need not be
+  // asked about each new file of a folder of thousands.
+  if (listing.loaded && !listing.byFoldedName.contains(folded)) {
+    listing.byFoldedName.insert(folded, name);
+    return exact;
+  }
   if (lstat(QFile::encodeName(exact).constData(), &st) == 0) return exact;
   st = {};
 
-  Listing& listing = listings_[nativeFolder];
   if (!listing.loaded) {
     listing.loaded = true;
     if (DIR* dir = opendir(QFile::encodeName(nativeFolder).constData())) {
@@ -121,7 +128,6 @@ QString NativePathCache::Resolve(const QString& windowsPath, struct stat* found)
       closedir(dir);
     }
   }
-  const QString folded = name.toCaseFolded();
   const auto match = listing.byFoldedName.constFind(folded);
   if (match != listing.byFoldedName.constEnd()) {
     return looked(nativeFolder == QLatin1String("/") ? nativeFolder + *match

@@ -152,6 +152,16 @@ TEST_F(InstallTest, NamesAreMatchedWithoutRegardToCaseLikeOnTheCard) {
   EXPECT_EQ(Install(W("Scan\\EPB"), {zip}, /*keep=*/true), INSTALL_DONE);
   EXPECT_EQ(FilesBelow(Card("Scan/EPB")), QStringList({"DATA/CAR.BMP", "DATA/New.txt"}));
   EXPECT_EQ(Read(Card("Scan/EPB/DATA/CAR.BMP")), "new");
+
+  // A new name first, then the old file under another case: still the card's spelling.
+  const QString later = Zip("l.zip", {test_zip::File("EPB/data/Other.txt", "o"),
+                                      test_zip::File("EPB/Data/NEW.TXT", "newer"),
+                                      test_zip::File("EPB/data/car.BMP", "again")});
+  EXPECT_EQ(Install(W("Scan\\EPB"), {later}, /*keep=*/true), INSTALL_DONE);
+  EXPECT_EQ(FilesBelow(Card("Scan/EPB")),
+            QStringList({"DATA/CAR.BMP", "DATA/New.txt", "DATA/Other.txt"}));
+  EXPECT_EQ(Read(Card("Scan/EPB/DATA/CAR.BMP")), "again");
+  EXPECT_EQ(Read(Card("Scan/EPB/DATA/New.txt")), "newer");
 }
 
 TEST_F(InstallTest, ReadOnlyFileIsRetriedThenRemovedAndWritten) {
