@@ -23,23 +23,23 @@
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "service/records.h"
+#include "support/fake_clock.h"
 #include "update/archive_sizes.h"
 #include "update/catalogue.h"
+#include "update/catalogue_view.h"
 #include "update/download.h"
 #include "update/install.h"
 #include "update/run_flags.h"
 #include "update/run_view.h"
 #include "update/update_list.h"
-#include "update/update_page.h"
 #include "update/update_run.h"
 #include "update/write_barrier.h"
-#include "support/fake_clock.h"
 
 namespace {
 
 using test_support::FakeClock;
 
-class QuietPage final : public IUpdatePage, public IRunView {
+class QuietPage final : public ICatalogueView, public IRunView {
  public:
   QString LoginName() const override { return QStringLiteral("bench"); }
   void SetUpdateButtonEnabled(bool) override {}

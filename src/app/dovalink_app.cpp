@@ -7,12 +7,12 @@
 #include "text/language.h"
 #include "ui/auto_update_dlg.h"
 #include "ui/controls/skin.h"
-#include "ui/dovalink_dlg.h"
 #include "ui/fonts.h"
+#include "ui/layout_direction.h"
 #include "ui/login_dlg.h"
+#include "ui/main_window.h"
 #include "ui/modal.h"
 #include "update/self_update.h"
-#include "ui/layout_direction.h"
 
 CDovalinkApp::CDovalinkApp() = default;
 

@@ -25,10 +25,10 @@
 #include "text/text_keys.h"
 #include "text/text_library.h"
 #include "update/catalogue.h"
+#include "update/catalogue_view.h"
 #include "update/run_flags.h"
 #include "update/run_view.h"
 #include "update/update_list.h"
-#include "update/update_page.h"
 #include "update/update_run.h"
 
 namespace cli {
@@ -36,7 +36,7 @@ namespace {
 
 // --- the page's controls on the console ---
 
-class ConsolePage final : public IUpdatePage {
+class ConsolePage final : public ICatalogueView {
  public:
   explicit ConsolePage(QString login) : login_(std::move(login)) {}
 

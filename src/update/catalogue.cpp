@@ -7,9 +7,9 @@
 #include "service/requests.h"
 #include "text/text_keys.h"
 #include "text/text_library.h"
-#include "update/update_list.h"
-#include "update/update_page.h"
+#include "update/catalogue_view.h"
 #include "update/self_update.h"
+#include "update/update_list.h"
 #include "update/version_number.h"
 #include "version/client_version.h"
 
@@ -26,7 +26,7 @@ QString AfterLastBackslash(const QString& path) {
 
 }  // namespace
 
-Catalogue::Catalogue(IUpdatePage& page, IUpdateList& list, ICatalogueService& service)
+Catalogue::Catalogue(ICatalogueView& page, IUpdateList& list, ICatalogueService& service)
     : page_(page), list_(list), service_(service) {}
 
 QString Catalogue::Key(const QString& sdPath, const QString& version, const QString& language) {

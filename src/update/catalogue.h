@@ -15,7 +15,7 @@
 #include "update/update_entry.h"
 
 class IUpdateList;
-class IUpdatePage;
+class ICatalogueView;
 
 // The address of an entry's archive: the mirror base and its file path, encoded as a URL.
 QString ArchiveAddress(const UpdateEntry& entry);
@@ -46,7 +46,7 @@ struct ProductSelectorData {
 
 class Catalogue {
  public:
-  Catalogue(IUpdatePage& page, IUpdateList& list, ICatalogueService& service = ServiceForCatalogue());
+  Catalogue(ICatalogueView& page, IUpdateList& list, ICatalogueService& service = ServiceForCatalogue());
 
   ProductSelectorData& Products() { return products_; }
   InstalledList& Installed() { return installed_; }  // the card's packages, as the page keeps them
@@ -87,7 +87,7 @@ class Catalogue {
   QString SelectedSerial() const;
   void ChooseTickMode();
 
-  IUpdatePage& page_;
+  ICatalogueView& page_;
   IUpdateList& list_;
   ICatalogueService& service_;
   ProductSelectorData products_;

@@ -11,10 +11,10 @@
 
 #include "card/card_types.h"
 #include "platform/message_box.h"
+#include "support/recording_boxes.h"
+#include "update/catalogue_view.h"
 #include "update/run_view.h"
 #include "update/update_list.h"
-#include "update/update_page.h"
-#include "support/recording_boxes.h"
 
 // Readable QString values in test failures.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -74,7 +74,7 @@ class FakeUpdateList : public UpdateListTable {
 
 // The page as the catalogue and an update run see it. The run's events are recorded as the
 // desktop page shows them: status texts, captions and selectors, notices.
-class FakePage : public IUpdatePage, public IRunView {
+class FakePage : public ICatalogueView, public IRunView {
  public:
   QString login = QStringLiteral("tester");
 

@@ -62,6 +62,9 @@ constexpr int kDescriptionHeight = 72;
 constexpr int kStatusHeight = 26;
 constexpr int kProgressHeight = 20;
 
+// The drive list's item data, "E:\", whether the platform names the drive "E:\" or "E:".
+QString DriveRoot(const QString& drive) { return drive.left(2) + QStringLiteral("\\"); }
+
 }  // namespace
 
 CUpdateDlg::CUpdateDlg(MainContext& context, QWidget* parent, ICatalogueService* service)
@@ -262,7 +265,7 @@ void CUpdateDlg::SetSerials(const SerialList& serials) {
 }
 
 QString CUpdateDlg::DriveText(const QString& root) const {
-  return root.left(2) + QStringLiteral("\\") + FreeSpaceText(root);
+  return DriveRoot(root) + FreeSpaceText(root);
 }
 
 QString CUpdateDlg::SelectedRoot() const {
@@ -274,7 +277,7 @@ void CUpdateDlg::SetDriveList(const DriveList& drives) {
   {
     const QSignalBlocker block(drives_);
     drives_->clear();
-    for (const QString& drive : drives) drives_->addItem(DriveText(drive), drive.left(2) + QStringLiteral("\\"));
+    for (const QString& drive : drives) drives_->addItem(DriveText(drive), DriveRoot(drive));
     int index = previous.isEmpty() ? -1 : drives_->findData(previous);
     if (index < 0 && drives_->count() > 0) index = 0;
     drives_->setCurrentIndex(index);
@@ -407,7 +410,7 @@ void CUpdateDlg::OnProductChosen(int index) {
 
 void CUpdateDlg::OnDriveChosen(int index) {
   if (running_ || index < 0) return;
-  cardRoot_ = drives_->itemText(index).left(2) + QStringLiteral("\\");
+  cardRoot_ = drives_->itemData(index).toString();
   SetStatusText(QString());
   if (CInstalledDlg* installed = context_.main ? context_.main->InstalledPage() : nullptr) {
     installed->SetCardRoot(cardRoot_);
@@ -460,7 +463,7 @@ void CUpdateDlg::OnStartStop() {
   button_->setEnabled(false);
   button_->update();
 
-  runRoot_ = drives_->currentText().left(2) + QStringLiteral("\\");
+  runRoot_ = SelectedRoot();
   cardRoot_ = runRoot_;
   CInstalledDlg* installed = context_.main ? context_.main->InstalledPage() : nullptr;
   if (installed) {
@@ -635,7 +638,7 @@ bool CUpdateDlg::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-// --- IUpdatePage ---
+// --- ICatalogueView ---
 
 QString CUpdateDlg::LoginName() const {
   return context_.loginName.isEmpty() ? context_.accountName : context_.loginName;

@@ -22,8 +22,8 @@
 
 #include "ui/main_context.h"
 #include "update/catalogue.h"
+#include "update/catalogue_view.h"
 #include "update/run_view.h"
-#include "update/update_page.h"
 
 class CListCtrlEx;
 class CListCtrlCells;
@@ -34,7 +34,7 @@ class CGradientProgressCtrl;
 class QComboBox;
 class UpdateRun;
 
-class CUpdateDlg : public QWidget, public IUpdatePage, public IRunView {
+class CUpdateDlg : public QWidget, public ICatalogueView, public IRunView {
   Q_OBJECT
  public:
   // Dialog control ids.
@@ -89,7 +89,7 @@ class CUpdateDlg : public QWidget, public IUpdatePage, public IRunView {
   // (tests use it to act at an exact moment of a run).
   void SetNoticeHook(std::function<void(const JobNotice&)> hook);
 
-  // IUpdatePage: any thread; calls from other threads are queued to the GUI thread.
+  // ICatalogueView: any thread; calls from other threads are queued to the GUI thread.
   QString LoginName() const override;
   void SetUpdateButtonEnabled(bool enabled) override;
   void ShowStartCaption() override;

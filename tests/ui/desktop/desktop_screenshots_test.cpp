@@ -5,17 +5,17 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include "desktop_fixture.h"
 #include "platform/drives.h"
 #include "ui/auto_update_dlg.h"
 #include "ui/controls/clr_button.h"
 #include "ui/controls/skin_edit.h"
-#include "ui/dovalink_dlg.h"
 #include "ui/forget_dlg.h"
 #include "ui/login_dlg.h"
+#include "ui/main_window.h"
 #include "ui/register_dlg.h"
 #include "ui/screenshot.h"
 #include "ui/verification_dlg.h"
-#include "desktop_fixture.h"
 
 using namespace desktop_test;
 

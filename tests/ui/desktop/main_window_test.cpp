@@ -5,19 +5,19 @@
 #include <QFile>
 #include <QTest>
 
+#include "desktop_fixture.h"
 #include "platform/drives.h"
 #include "platform/window_message.h"
 #include "support/soap_stub_server.h"
 #include "ui/controls/clr_button.h"
 #include "ui/controls/skin.h"
-#include "ui/dovalink_dlg.h"
+#include "ui/main_window.h"
 #include "ui/pages/feedback_page.h"
 #include "ui/pages/installed_page.h"
 #include "ui/pages/print_page.h"
 #include "ui/pages/update_page.h"
 #include "ui/pages/userinfo_page.h"
 #include "update/run_flags.h"
-#include "desktop_fixture.h"
 
 using namespace desktop_test;
 

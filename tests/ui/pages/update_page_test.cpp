@@ -4,10 +4,10 @@
 #include <QComboBox>
 
 #include "support/zip_builder.h"
-#include "ui/dovalink_dlg.h"
 #include "ui/controls/gradient_progress.h"
 #include "ui/controls/skin_edit.h"
 #include "ui/controls/static_ex.h"
+#include "ui/main_window.h"
 #include "ui/screenshot.h"
 #include "update_pages_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "ui/dovalink_dlg.h"
+#include "ui/main_window.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,6 +20,7 @@
 #include "ui/controls/clr_button.h"
 #include "ui/controls/skin.h"
 #include "ui/fonts.h"
+#include "ui/layout_direction.h"
 #include "ui/message_box_qt.h"
 #include "ui/pages/feedback_page.h"
 #include "ui/pages/installed_page.h"
@@ -28,7 +29,6 @@
 #include "ui/pages/userinfo_page.h"
 #include "update/run_flags.h"
 #include "update/self_update.h"
-#include "ui/layout_direction.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #pragma once
-// What the catalogue needs of the update page. The desktop page implements it over its
+// What the catalogue needs of its view, the update page. The desktop page implements it over its
 // controls; torvane-cli over its console output. An update run talks to its view through
 // IRunView (run_view.h) instead.
 #include <QString>
 
-class IUpdatePage {
+class ICatalogueView {
  public:
-  virtual ~IUpdatePage() = default;
+  virtual ~ICatalogueView() = default;
 
   virtual QString LoginName() const = 0;  // the main window's login name
 
