@@ -49,6 +49,9 @@ int CardIo::SyncFileSystem(const char* path) {
 int CardIo::SyncFolder(const char* path) { return SyncOpened(path, O_RDONLY | O_DIRECTORY, false); }
 
 void CardIo::DropCachedPages(int fd) { ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); }
+void CardIo::Prefetch(int fd, size_t size) {
+  ::posix_fadvise(fd, 0, static_cast<off_t>(size), POSIX_FADV_WILLNEED);
+}
 
 CardIo& Card() {
   CardIo* io = g_card.load();

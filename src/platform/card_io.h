@@ -26,6 +26,9 @@ class CardIo {
   // Pages of an open file that are already on the medium leave the cache, so the next read
   // comes from the card itself.
   virtual void DropCachedPages(int fd);
+  // Starts reading the first `size` bytes of an open file from the medium into the cache
+  // without waiting for them, so that a later read finds them there.
+  virtual void Prefetch(int fd, size_t size);
 };
 
 CardIo& Card();

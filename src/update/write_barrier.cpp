@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <deque>
 #include <memory>
 
 #include "platform/card_io.h"
@@ -14,15 +15,24 @@
 namespace {
 
 constexpr size_t kReadBlock = 1 << 16;
+// Files opened ahead of the one being checked, and how much of each is asked for at once.
+constexpr size_t kFilesAhead = 16;
+constexpr size_t kPrefetchBytes = 1 << 20;
 std::atomic<bool> g_readBack{true};
 
-bool ReadsBackAs(const QByteArray& path, uint32_t crc, uint64_t size, char* buffer) {
+// Opens a flushed file to be read back: its pages in the cache are clean and go, and reading
+// its start from the card begins at once.
+int OpenForReadBack(const QString& path) {
   platform::CardIo& card = platform::Card();
-  const int fd = card.Open(path.constData(), O_RDONLY | O_NOFOLLOW, 0);
-  if (fd < 0) return false;
-  // The file was flushed: its pages in the cache are clean and can go, so what follows is
-  // read from the card.
+  const int fd = card.Open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW, 0);
+  if (fd < 0) return fd;
   card.DropCachedPages(fd);
+  card.Prefetch(fd, kPrefetchBytes);
+  return fd;
+}
+
+bool ReadsBackAs(int fd, uint32_t crc, uint64_t size, char* buffer) {
+  platform::CardIo& card = platform::Card();
   uLong sum = crc32(0L, Z_NULL, 0);
   uint64_t total = 0;
   bool ok = true;
@@ -39,7 +49,6 @@ bool ReadsBackAs(const QByteArray& path, uint32_t crc, uint64_t size, char* buff
   }
   // Nothing of this file need stay in memory: the cache is the machine's, not ours.
   card.DropCachedPages(fd);
-  card.Close(fd);
   return ok && total == size && static_cast<uint32_t>(sum) == crc;
 }
 
@@ -70,12 +79,28 @@ bool WriteBarrier::MakeDurable(const QString& nativeFolder) const {
 QString WriteBarrier::FirstMismatch() const {
   if (files_.empty()) return {};
   std::unique_ptr<char[]> buffer(new char[kReadBlock]);
+  // The next files are opened and their reading started while one is checked: one by one, each
+  // small file would wait for the card's round trip in turn.
+  std::deque<int> ahead;
+  size_t opened = 0;
+  QString differing;
   for (const File& file : files_) {
-    if (!ReadsBackAs(QFile::encodeName(file.native), file.crc, file.size, buffer.get())) {
-      return file.windows;
+    while (opened < files_.size() && ahead.size() < kFilesAhead) {
+      ahead.push_back(OpenForReadBack(files_[opened++].native));
+    }
+    const int fd = ahead.front();
+    ahead.pop_front();
+    const bool same = fd >= 0 && ReadsBackAs(fd, file.crc, file.size, buffer.get());
+    if (fd >= 0) platform::Card().Close(fd);
+    if (!same) {
+      differing = file.windows;
+      break;
     }
   }
-  return {};
+  for (const int fd : ahead) {
+    if (fd >= 0) platform::Card().Close(fd);
+  }
+  return differing;
 }
 
 void SetReadBackVerification(bool on) { g_readBack.store(on); }

@@ -1,6 +1,7 @@
 #include "update/install.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "archive_test_fixture.h"
 #include "card/undo_flag.h"
@@ -604,6 +605,44 @@ TEST_F(InstallTest, ACardThatReadsBackOtherDataFailsThePackage) {
   }
   // A card that answers truly passes the check.
   EXPECT_EQ(Install(W("Scan\\EPB"), {plain, encrypted}), INSTALL_DONE);
+}
+
+// Many files are read back with the next ones already asked for: the first that differs or
+// is missing is the one named, wherever it stands, and no file is left open.
+TEST_F(InstallTest, TheReadBackNamesTheFirstFileOfManyThatDiffers) {
+  const auto openFiles = [] { return QDir("/proc/self/fd").entryList(QDir::Files).size(); };
+  const auto name = [](int i) { return QString("f%1.bin").arg(i, 2, 10, QChar('0')); };
+  WriteBarrier barrier;
+  for (int i = 0; i < 40; ++i) {
+    const QByteArray data = Noise(1000 + 37 * i);
+    ASSERT_TRUE(test_zip::WriteFile(Card("Scan/EPB/" + name(i)), data));
+    barrier.Add(Card("Scan/EPB/" + name(i)), W("Scan\\EPB\\") + name(i),
+                static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(data.constData()),
+                                            static_cast<uInt>(data.size()))),
+                static_cast<uint64_t>(data.size()));
+  }
+  test_support::RecordingCard card;
+  test_support::ScopedCardIo scoped(&card);
+  const qsizetype before = openFiles();
+  EXPECT_EQ(barrier.FirstMismatch(), QString());
+
+  struct Case {
+    int spoiled;  // -1: none
+    int removed;  // -1: none
+    int named;
+  } cases[] = {{25, -1, 25}, {33, 2, 2}, {1, 30, 1}, {-1, 39, 39}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    card.SpoilReadsOf(c.spoiled < 0 ? std::string("/nothing") : ("/" + name(c.spoiled)).toStdString());
+    if (c.removed >= 0) {
+      ASSERT_TRUE(QFile::rename(Card("Scan/EPB/" + name(c.removed)), Card("aside")));
+    }
+    EXPECT_EQ(barrier.FirstMismatch(), W("Scan\\EPB\\") + name(c.named));
+    EXPECT_EQ(openFiles(), before);
+    if (c.removed >= 0) {
+      ASSERT_TRUE(QFile::rename(Card("aside"), Card("Scan/EPB/" + name(c.removed))));
+    }
+  }
 }
 
 // A card pulled after the last entry but before the flush, or before the read-back, is a
