@@ -26,7 +26,6 @@ class CDovalinkApp {
   int ExitInstance();
   void RunLoginThenMain();
 
-  CDovalinkDlg* MainWindow() const { return mainWindow_; }
 
  private:
   ProgramSession session_;

@@ -128,6 +128,4 @@ void InstallCrashReportWriter() {
   g_installed = true;
 }
 
-bool CrashReportWriterInstalled() { return g_installed.load(); }
-
 }  // namespace platform

@@ -14,6 +14,5 @@ QString CrashReportPath();
 // Installs the handler for SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT. May be called at every
 // run start; the report path is taken anew each time.
 void InstallCrashReportWriter();
-bool CrashReportWriterInstalled();
 
 }  // namespace platform

@@ -38,7 +38,6 @@ class CRegisterDlg : public CSkinDialog {
   QString RegisteredLoginName() const { return registeredName_; }
 
   CSkinEdit* Edit(Field field) const;
-  ClrButton* RegisterButton() const { return register_; }
   ClrButton* ResetButton() const { return reset_; }
   ClrButton* CancelButton() const { return cancel_; }
   CLabelEx* TermsLink() const { return terms_; }

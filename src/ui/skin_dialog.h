@@ -27,7 +27,6 @@ class CSkinDialog : public QDialog {
   // program's icon, a heading and a line under it: the large windows' header.
   static constexpr int kBandHeight = 100;
   void SetBand(const QString& heading, const QString& line);
-  QString BandHeading() const { return bandHeading_; }
 
   ClrButton* CloseButton() const { return closeButton_; }
   ClrButton* MinimiseButton() const { return minimiseButton_; }

@@ -20,7 +20,6 @@ class CSubmitVerificationDlg : public CSkinDialog {
   void OnSubmit();  // the submit button and Enter
 
   CSkinEdit* CodeEdit() const { return code_; }  // 1040
-  ClrButton* SubmitButton() const { return submit_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -18,18 +18,15 @@ class ClrButton : public QPushButton {
   // One picture per state; switches to separate images.
   void SetImages(int normal, int hover, int pressed, int disabled);
   int StripImage() const { return stripImage_; }
-  bool SeparateImages() const { return separateImages_; }
 
   // Caption offset from the top, or -1 to place it automatically.
   void SetTextOffset(int offset);
-  int TextOffset() const { return textOffset_; }
 
   void SetCaption(const QString& caption);  // keeps it and makes it the drawn text
   QString Caption() const { return caption_; }
 
   int CurrentState() const { return state_; }
   bool IsPressedDown() const { return pressed_; }
-  bool IsFocused() const { return focused_; }
 
   // The part of a picture of `pictureSize` drawn for a state: the state's frame of a strip,
   // the whole picture with separate images.

@@ -259,14 +259,12 @@ void CCombBox::Finish(bool selectionChanged) {
   done_ = true;
   CListCtrlEx* list = list_;
   const int row = list ? list->EditRow() : -1;
-  const int column = list ? list->EditColumn() : -1;
   if (hasFocus() && list) list->setFocus(Qt::OtherFocusReason);
   // Nothing chosen keeps the text the cell had.
   if (list) list->EndEdit(this, currentIndex() >= 0 ? currentText() : original_);
   hide();
   deleteLater();
   if (selectionChanged && list && row >= 0) {
-    emit list->ChoiceChanged(row, column);
     PostWindowMessage(list->parentWidget(), msg::kVersionChoiceChanged, row, row);
   }
 }
@@ -461,8 +459,6 @@ void CListCtrlEx::SetComboCell(int row, int column, const QStringList& choices) 
 
 void CListCtrlEx::SetLinkCell(int row, int column) { SetKind(row, column, kLinkCell); }
 
-void CListCtrlEx::SetPlainCell(int row, int column) { SetKind(row, column, kPlainCell); }
-
 CListCtrlEx::CellKind CListCtrlEx::KindOf(int row, int column) const {
   QTreeWidgetItem* item = Row(row);
   return item && column >= 0 ? static_cast<CellKind>(item->data(column, kKindRole).toInt())
@@ -477,10 +473,6 @@ QStringList CListCtrlEx::CellChoices(int row, int column) const {
 QWidget* CListCtrlEx::ActiveEditor() const { return editor_.data(); }
 
 int CListCtrlEx::EditRow() const { return editor_ && editIndex_.isValid() ? editIndex_.row() : -1; }
-
-int CListCtrlEx::EditColumn() const {
-  return editor_ && editIndex_.isValid() ? editIndex_.column() : -1;
-}
 
 void CListCtrlEx::CloseEditor() {
   if (!editor_) return;

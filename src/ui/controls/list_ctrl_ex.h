@@ -120,7 +120,6 @@ class CListCtrlEx : public QTreeWidget {
   void SetEditableCell(int row, int column);
   void SetComboCell(int row, int column, const QStringList& choices);
   void SetLinkCell(int row, int column);
-  void SetPlainCell(int row, int column);
   CellKind KindOf(int row, int column) const;
   QStringList CellChoices(int row, int column) const;
 
@@ -129,7 +128,6 @@ class CListCtrlEx : public QTreeWidget {
   // The open in-place editor, if any, and the cell it edits.
   QWidget* ActiveEditor() const;
   int EditRow() const;
-  int EditColumn() const;
   // Opens the editor of a cell as a click would; false for plain and link cells.
   bool OpenEditor(int row, int column);
   // Takes the focus to the list, which closes an open editor (it writes its cell).
@@ -145,7 +143,6 @@ class CListCtrlEx : public QTreeWidget {
  signals:
   void ItemClicked(int row, int column);
   void CheckChanged(int row, bool checked);
-  void ChoiceChanged(int row, int column);  // the user picked another choice
   void Destroying();                        // first thing of the destructor
 
  protected:

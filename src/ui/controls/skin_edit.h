@@ -17,13 +17,10 @@ class CSkinEdit : public QLineEdit {
   explicit CSkinEdit(QWidget* parent = nullptr);
 
   void SetNumeric(bool numeric);
-  bool IsNumeric() const { return numeric_; }
   void SetMaxLength(int length);  // 0: no maximum
-  int MaxLength() const { return maxLength_; }
 
   // Masks the text with '*'; a hint stays readable.
   void SetPassword(bool password);
-  bool IsPassword() const { return password_; }
 
   // Shows `hint` whenever the field is empty and has no focus.
   void SetHintText(const QString& hint);

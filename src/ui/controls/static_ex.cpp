@@ -40,11 +40,6 @@ void CStaticEx::SetBkColor(const QColor& colour) {
   update();
 }
 
-void CStaticEx::ClearBkColor() {
-  background_.reset();
-  update();
-}
-
 void CStaticEx::paintEvent(QPaintEvent*) {
   CMemDC dc(this, rect(), background_.value_or(Qt::transparent));
   dc->setPen(textColour_);

@@ -15,10 +15,8 @@ class CStaticEx : public QLabel {
   CStaticEx(const QString& text, QWidget* parent = nullptr);
 
   void SetTextColor(const QColor& colour);
-  QColor TextColor() const { return textColour_; }
   // Fills the control before the text; without one the parent shows through.
   void SetBkColor(const QColor& colour);
-  void ClearBkColor();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -37,12 +35,10 @@ class CLabelEx : public QLabel {
   CLabelEx(const QString& text, QWidget* parent = nullptr);
 
   void SetMode(Mode mode);
-  Mode GetMode() const { return mode_; }
   void SetTextColor(const QColor& colour);
   // The colour drawn now: the mode's colour while the mouse is over the label.
   QColor DrawnColor() const;
   bool IsUnderlined() const;
-  bool IsMouseOver() const { return over_; }
 
   bool IsChecked() const { return checked_; }
   void SetChecked(bool checked);

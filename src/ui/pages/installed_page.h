@@ -58,7 +58,6 @@ class CInstalledDlg : public QWidget {
   ClrButton* DeleteButton() const { return delete_; }
   CGradientProgressCtrl* Progress() const { return progress_; }
   const std::vector<InstalledRecord>& Records() const { return records_; }
-  int ProgressPosition() const { return position_; }
 
  protected:
   bool event(QEvent* event) override;

@@ -26,7 +26,6 @@ class CUserinfoDlg : public QWidget {
   // zip; kEmailField for the e-mail, which is shown but never sent).
   static constexpr int kEmailField = 1042;
   CSkinEdit* Field(int id) const;
-  ClrButton* SaveButton() const { return save_; }
 
  protected:
   void showEvent(QShowEvent* event) override;

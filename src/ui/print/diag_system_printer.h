@@ -31,7 +31,6 @@ class CDiagSystemPrinter {
   CDiagSystemPrinter& operator=(const CDiagSystemPrinter&) = delete;
 
   void SetDocName(const QString& name) { docName_ = name; }
-  QString DocName() const { return docName_; }
 
   // Runs the chooser, then takes the page metrics, makes the fonts and takes the print date
   // and time. False when the user cancelled.

@@ -33,7 +33,6 @@ class CPrintDetailDlg : public QDialog {
   static QString RenderToText(const QString& path);
 
   int PageCount() const;
-  int CurrentPage() const { return page_; }  // 0-based
   void ShowPage(int page);
   QString PageLabel() const;                 // "%d/%d"
   QTreeWidget* Rows() const { return rows_; }
