@@ -176,33 +176,33 @@ class ArchiveTransfer {
   }
 
   int OpenResuming() {
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-      if (http_.Open(address_, ResumeRequestHeaders(present_), TransferOptions())) {
-        const int status = http_.Status();
-        if (status == 206 && !http_.ContentEncoded() && http_.RangeStart() == present_) return 0;
-        if (status == 200) {
-          // The range was ignored: the body is the whole file, so the file starts over.
-          if (!file_.resize(0)) return kDownloadFileError;
-          present_ = 0;
-          TakeAnnouncement();
-          return 0;
-        }
-        LogNoAnswer(status);
-        http_.Close();
-      }
-      platform::Clock().Sleep(kAttemptWait);
-    }
-    return kDownloadUnreachable;
+    return OpenWithAttempts(ResumeRequestHeaders(present_), [this](int status) -> std::optional<int> {
+      if (status == 206 && !http_.ContentEncoded() && http_.RangeStart() == present_) return 0;
+      if (status != 200) return std::nullopt;
+      // The range was ignored: the body is the whole file, so the file starts over.
+      if (!file_.resize(0)) return kDownloadFileError;
+      present_ = 0;
+      TakeAnnouncement();
+      return 0;
+    });
   }
 
   int OpenWhole() {
+    return OpenWithAttempts(PlainRequestHeaders(), [this](int status) -> std::optional<int> {
+      if (status != 200) return std::nullopt;
+      TakeAnnouncement();
+      return 0;
+    });
+  }
+
+  // Opens the address up to kAttempts times; `answered` takes an answer's status and gives the
+  // result, or nothing for an answer that is logged and tried again after the wait.
+  template <typename Judge>
+  int OpenWithAttempts(const QString& headers, Judge answered) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-      if (http_.Open(address_, PlainRequestHeaders(), TransferOptions())) {
+      if (http_.Open(address_, headers, TransferOptions())) {
         const int status = http_.Status();
-        if (status == 200) {
-          TakeAnnouncement();
-          return 0;
-        }
+        if (const std::optional<int> result = answered(status)) return *result;
         LogNoAnswer(status);
         http_.Close();
       }
