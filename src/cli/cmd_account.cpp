@@ -56,11 +56,14 @@ int FetchDetails(const Session& session, UserDetails* details) {
 int RunLogin(const QStringList& args) {
   QCommandLineParser parser;
   if (auto done = ParseCommand(parser, args, text_keys::kCliLoginHelp, 0, 1)) return *done;
-  QString name = parser.positionalArguments().isEmpty()
-                     ? ReadLine(Tx(text_keys::kCliLoginPrompt))
-                     : parser.positionalArguments().front();
+  // Trimmed as registration and password reset trim them, or blanks typed around the name or
+  // password would never sign in.
+  const QString name = (parser.positionalArguments().isEmpty()
+                            ? ReadLine(Tx(text_keys::kCliLoginPrompt))
+                            : parser.positionalArguments().front())
+                           .trimmed();
   if (name.isEmpty()) return BadInput(Tx(text_keys::kCheckLoginAndConnection));
-  const QString password = ReadSecret(Tx(text_keys::kCliPasswordPrompt));
+  const QString password = ReadSecret(Tx(text_keys::kCliPasswordPrompt)).trimmed();
   if (password.isEmpty()) return BadInput(Tx(text_keys::kEnterPassword));
 
   CMySoap soap;
@@ -282,7 +285,7 @@ int RunAccountUpdate(const QStringList& args) {
 
   if (const auto key = CheckUserInfo(f)) return BadInput(Tx(*key));
   // The service checks the account's password with every change.
-  f.password = ReadSecret(Tx(text_keys::kCliPasswordPrompt));
+  f.password = ReadSecret(Tx(text_keys::kCliPasswordPrompt)).trimmed();  // as at sign-in
   if (f.password.isEmpty()) return BadInput(Tx(text_keys::kEnterPassword));
 
   CMySoap soap;

@@ -99,8 +99,10 @@ CLoginDlg::~CLoginDlg() {
 
 void CLoginDlg::StartLogin() {
   if (worker_.joinable()) return;
-  const QString name = name_->text();
-  const QString password = passwordEdit_->text();
+  // Trimmed as registration and password reset trim them, or blanks typed around the name or
+  // password would never sign in.
+  const QString name = name_->text().trimmed();
+  const QString password = passwordEdit_->text().trimmed();
   if (name.isEmpty()) {
     ShowMessage(Tx(tk::kCheckLoginAndConnection));
     return;

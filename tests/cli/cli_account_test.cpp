@@ -176,6 +176,34 @@ TEST_F(CliAccountTest, NonAsciiPasswordSignsInUnderGerman) {
   EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
 }
 
+// Registration and password reset trim what was typed; the sign-in takes the name and password
+// the same way, or blanks typed around them would lock the account out.
+TEST_F(CliAccountTest, BlanksAroundTheNameAndPasswordSignInAsAtRegistration) {
+  const QByteArray password = "  open sesame \n";
+  CliRun run = Run({"register", "--login", " blanks ", "--first", "Bo", "--last", "Blank",
+                    "--email", "bo@blank.example", "--phone", "1", "--country", "NL",
+                    "--state", "Utrecht", "--city", "Utrecht", "--address", "Oudegracht 1"},
+                   password + password);
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  ASSERT_EQ(Run({"verify", "blanks", server_->LatestMailCode("blanks")}).exitCode, 0);
+  for (const QString& name : {QString(" blanks "), QString("blanks")}) {
+    for (const QByteArray& typed : {password, QByteArray("open sesame\n")}) {
+      SCOPED_TRACE((name + "/" + typed.trimmed()).toStdString());
+      run = Run({"login", name}, typed);
+      EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    }
+  }
+  EXPECT_EQ(Run({"login", "blanks"}, "opensesame\n").exitCode, 5);
+
+  ASSERT_EQ(Run({"forgot-password", "blanks"}).exitCode, 0);
+  const QByteArray next = " n3w pass\t\n";
+  ASSERT_EQ(Run({"reset-password", "blanks", server_->LatestMailCode("blanks")}, next).exitCode, 0);
+  run = Run({"login", "blanks"}, next);
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  run = Run({"account-update", "--city", "Amsterdam"}, next);
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+}
+
 TEST_F(CliAccountTest, ForgottenPasswordIsResetWithTheMailedCode) {
   CliRun run = Run({"forgot-password", "nobody-here"});
   EXPECT_EQ(run.exitCode, 5);

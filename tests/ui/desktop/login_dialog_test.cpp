@@ -46,6 +46,18 @@ TEST_F(LoginDialogTest, SignsInAndKeepsWhatTheMainWindowNeeds) {
   EXPECT_EQ(ServiceOperations(), QStringList{"UserLogin"});
 }
 
+// Registration and password reset trim the name and password; blanks typed around them at the
+// sign-in must not lock the account out, and the main window gets the account's own values.
+TEST_F(LoginDialogTest, BlanksAroundTheNameAndPasswordAreNotPartOfThem) {
+  StartServer();
+  CLoginDlg login;
+  SignIn(login, " demo ", "  demo123 ");
+  EXPECT_EQ(login.result(), QDialog::Accepted);
+  EXPECT_EQ(login.LoginNameUtf8(), "demo");
+  EXPECT_EQ(login.PasswordCodePage(), "demo123");
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
 TEST_F(LoginDialogTest, EachFailureShowsItsTextAndLeavesTheDialogUsable) {
   struct Case {
     const char* name;
