@@ -305,6 +305,18 @@ int main(int argc, char** argv) {
                 on / synced, (on / off - 1.0) * 100.0, "", Median(r.unzipCpu), Median(r.offCpu),
                 Median(r.offCpu) / Median(r.unzipCpu), Median(r.onCpu),
                 Median(r.onCpu) / Median(r.unzipCpu));
+    // Round by round, each installer run against the unzip run of its round: steadier than
+    // the ratio of medians when the machine's speed drifts.
+    std::vector<double> offPairs, onPairs;
+    std::string offRuns;
+    for (size_t i = 0; i < r.unzipWall.size(); ++i) {
+      offPairs.push_back(r.offWall[i] / r.unzipWall[i]);
+      onPairs.push_back(r.onWall[i] / r.unzipWall[i]);
+      offRuns += QString::asprintf(" %.2f", offPairs.back()).toStdString();
+    }
+    std::printf("%-10s   round by round against unzip, median: check off %.2f, on %.2f; check "
+                "off each round:%s\n",
+                "", Median(offPairs), Median(onPairs), offRuns.c_str());
   }
   for (int k = 0; flushCompare && k < kinds; ++k) {
     const Result& r = results[k];
