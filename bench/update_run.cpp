@@ -30,6 +30,7 @@
 #include "update/download.h"
 #include "update/install.h"
 #include "update/run_flags.h"
+#include "update/run_state.h"
 #include "update/run_view.h"
 #include "update/update_list.h"
 #include "update/update_run.h"
@@ -235,14 +236,21 @@ int main(int argc, char** argv) {
       const bool checked = (turn + r) % 2 == 0;
       freshStart();
       SetReadBackVerification(checked);
-      UpdateRun run(page, list, catalogue);
+      // A list of its own: the phases above wrote their progress into the first one's rows.
+      UpdateListTable runList;
+      Catalogue runCatalogue(page, runList, service);
+      runCatalogue.ProcessItems(items);
+      runCatalogue.BuildRows();
+      UpdateRun run(page, runList, runCatalogue);
       timer.restart();
       run.Start({plan.cardRoot, QString(), plan.tickedRows});  // a blank card: any tool
       run.Wait();
       (checked ? runTimes : uncheckedRunTimes).push_back(timer.elapsed() / 1000.0);
       SetReadBackVerification(true);
       if (!run.Result().Succeeded() || !QFile::exists(card + "/Scan/Make/MAKE00/version.txt")) {
-        std::fprintf(stderr, "the run did not install\n");
+        std::fprintf(stderr, "the run did not install: end %d, outcome %d, %s\n",
+                     static_cast<int>(run.Result().end), run.Result().outcome,
+                     qPrintable(RunEndText(run.Result())));
         return 1;
       }
     }
