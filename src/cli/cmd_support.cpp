@@ -113,6 +113,11 @@ int RunSelfUpdateCheck(const QStringList& args) {
   parser.addOption(json);
   if (auto done = ParseCommand(parser, args, text_keys::kCliSelfUpdateHelp, 0, 0)) return *done;
 
+  // An update the updater could not apply is told once, as the desktop client tells it at its
+  // next start; the command line starts no client afterwards, so this is where it is seen.
+  const QString notApplied = TakeClientUpdateFailure();
+  if (!notApplied.isEmpty()) PrintError(notApplied);
+
   const QString own = OwnClientVersion();
   CMySoap soap;
   soap.AutoUpdate(ToUtf8(AutoUpdateRequest(SelfUpdateToolName(), own)));

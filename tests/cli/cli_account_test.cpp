@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "cli_fixture.h"
+#include "update/client_swap.h"
 
 namespace cli_test {
 namespace {
@@ -269,6 +270,21 @@ TEST_F(CliAccountTest, ToolsFeedbackAndSelfUpdateCheck) {
   EXPECT_TRUE(offer["newer"].toBool()) << run.out.toStdString();
   EXPECT_EQ(offer["offered"].toString(), "V10.1");
   EXPECT_TRUE(offer["address"].toString().endsWith("Installer.exe"));
+}
+
+// A client update the updater could not apply leaves a note behind; the command line tells it
+// once, on standard error, beside its usual answer.
+TEST_F(CliAccountTest, TheSelfUpdateCheckTellsOnceOfAnUpdateThatWasNotApplied) {
+  ASSERT_TRUE(QDir().mkpath(home_ + "/versions"));
+  WriteUpdaterFailureNote(home_, "V8.73", "the archive is damaged");
+  CliRun run = Run({"self-update-check", "--json"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains("V8.73")) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains("the archive is damaged")) << run.err.toStdString();
+  EXPECT_TRUE(Json(run).isObject());  // standard output stays the answer alone
+  run = Run({"self-update-check"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_FALSE(run.err.contains("V8.73")) << run.err.toStdString();
 }
 
 }  // namespace
