@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <signal.h>
@@ -226,6 +227,15 @@ int FindTool(const std::vector<AccountTool>& tools, const QString& serial) {
 }
 
 // --- drives ---
+
+QString ShellWord(const QString& word) {
+  static const QRegularExpression plain(QStringLiteral("^[\\w@%+=:,./-]+$"),
+                                        QRegularExpression::UseUnicodePropertiesOption);
+  if (plain.match(word).hasMatch()) return word;
+  QString quoted = word;
+  quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+  return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
 
 QString DriveRootFromText(const QString& text) {
   QString t = text.trimmed().toUpper();

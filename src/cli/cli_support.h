@@ -104,6 +104,9 @@ int FindTool(const std::vector<AccountTool>& tools, const QString& serial);
 
 // "e", "E:", "e:\" -> "E:\"; empty when the text names no drive letter C..Z.
 QString DriveRootFromText(const QString& text);
+// The word as a shell takes it back: as it stands when it is plain, otherwise in single quotes,
+// so that a printed hint can be pasted whatever the account's name holds.
+QString ShellWord(const QString& word);
 // Scans the drives. Answers the drive's root when it is one of them, otherwise reports the
 // unknown drive and answers empty.
 QString ResolveDrive(CardDrives& drives, const QString& text);

@@ -79,7 +79,7 @@ int RunLogin(const QStringList& args) {
   PrintLine(TxArg(text_keys::kCliSignedIn, session.name));
   if (LoginDataUnverified(soap.message)) {
     PrintLine(Tx(text_keys::kCliNotVerified));
-    PrintLine(TxArg(text_keys::kCliVerifyHint, name));
+    PrintLine(TxArg(text_keys::kCliVerifyHint, ShellWord(name)));
   }
   return kExitOk;
 }
@@ -158,7 +158,6 @@ int RunRegister(const QStringList& args) {
   f.city = parser.value(city);
   f.zip = parser.value(zip);
   if (const auto failure = CheckRegistration(f, again)) return BadInput(Tx(failure->key));
-  const QString loginName = f.loginName;
   TrimRegistrationFields(f);
 
   CMySoap soap;
@@ -166,7 +165,7 @@ int RunRegister(const QStringList& args) {
   if (soap.msgCode != 1) return ReportServiceFailure(soap);
   WriteRegisterDraft(f);
   PrintLine(Tx(text_keys::kAccountRegistered));
-  PrintLine(TxArg(text_keys::kCliVerifyHint, loginName));
+  PrintLine(TxArg(text_keys::kCliVerifyHint, ShellWord(f.loginName)));
   return kExitOk;
 }
 
@@ -195,7 +194,7 @@ int RunForgotPassword(const QStringList& args) {
   CMySoap soap;
   soap.OEM_UserFindPassword(ToUtf8(FindPasswordRequest(name)));
   if (soap.msgCode != 1) return ReportServiceFailure(soap);
-  PrintLine(TxArg(text_keys::kCliResetHint, name));
+  PrintLine(TxArg(text_keys::kCliResetHint, ShellWord(name)));
   return kExitOk;
 }
 

@@ -120,6 +120,8 @@ TEST_F(CliAccountTest, AQuotedLoginNameWorksForEveryLaterCall) {
                     "--state", "Cork", "--city", "Cork", "--address", "2 Quay"},
                    "pa55word\npa55word\n");
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  // The hint can be pasted into a shell as it stands.
+  EXPECT_TRUE(run.out.contains(R"(torvane-cli verify 'o"neil\x' CODE)")) << run.out.toStdString();
   run = Run({"verify", login, server_->LatestMailCode(login)});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   ASSERT_GT(server_->AddTool(login, "MX808", "MX80800777777"), 0) << server_->Error().toStdString();
@@ -186,6 +188,7 @@ TEST_F(CliAccountTest, BlanksAroundTheNameAndPasswordSignInAsAtRegistration) {
                     "--state", "Utrecht", "--city", "Utrecht", "--address", "Oudegracht 1"},
                    password + password);
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains("torvane-cli verify blanks CODE")) << run.out.toStdString();
   ASSERT_EQ(Run({"verify", "blanks", server_->LatestMailCode("blanks")}).exitCode, 0);
   for (const QString& name : {QString(" blanks "), QString("blanks")}) {
     for (const QByteArray& typed : {password, QByteArray("open sesame\n")}) {
@@ -196,7 +199,9 @@ TEST_F(CliAccountTest, BlanksAroundTheNameAndPasswordSignInAsAtRegistration) {
   }
   EXPECT_EQ(Run({"login", "blanks"}, "opensesame\n").exitCode, 5);
 
-  ASSERT_EQ(Run({"forgot-password", "blanks"}).exitCode, 0);
+  run = Run({"forgot-password", " blanks"});
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.out.contains("torvane-cli reset-password blanks CODE")) << run.out.toStdString();
   const QByteArray next = " n3w pass\t\n";
   ASSERT_EQ(Run({"reset-password", "blanks", server_->LatestMailCode("blanks")}, next).exitCode, 0);
   run = Run({"login", "blanks"}, next);
