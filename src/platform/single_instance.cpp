@@ -2,11 +2,32 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QLockFile>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace platform {
+namespace {
+
+// A lock file naming no owner was left by a start killed between making it and writing it.
+// A live owner holds the file's native lock from its making on: a free one is nobody's.
+bool TakeOverOwnerless(QLockFile& lock) {
+  qint64 pid = 0;
+  QString host, application;
+  if (lock.error() != QLockFile::LockFailedError || lock.getLockInfo(&pid, &host, &application)) {
+    return false;
+  }
+  const int fd = ::open(QFile::encodeName(lock.fileName()).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return free && lock.removeStaleLockFile();
+}
+
+}  // namespace
 
 SingleInstance::SingleInstance() = default;
 SingleInstance::~SingleInstance() { Release(); }
@@ -27,7 +48,7 @@ bool SingleInstance::TryAcquire(const QString& name) {
   auto lock = std::make_unique<QLockFile>(LockFilePath(name));
   // Only a dead owner makes the lock stale, however long the owner has been running.
   lock->setStaleLockTime(0);
-  if (!lock->tryLock(0)) return false;
+  if (!lock->tryLock(0) && !(TakeOverOwnerless(*lock) && lock->tryLock(0))) return false;
   lock_ = std::move(lock);
   return true;
 }

@@ -1,8 +1,11 @@
 #include "platform/single_instance.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 #include <gtest/gtest.h>
+
+#include <sys/file.h>
 
 #include <cstdlib>
 
@@ -55,6 +58,24 @@ TEST(SingleInstance, NamesAreIndependent) {
   EXPECT_TRUE(b.TryAcquire(base + QStringLiteral("/two")));
   EXPECT_NE(platform::SingleInstance::LockFilePath(base + QStringLiteral("/one")),
             platform::SingleInstance::LockFilePath(base + QStringLiteral("/two")));
+}
+
+// A start killed between making its lock file and writing its owner into it leaves an empty
+// file behind: nobody holds it, so the next start takes it over at once; while a live start
+// holds it (before it has written itself in), it stays refused.
+TEST(SingleInstance, AnOwnerlessLockLeftByAKilledStartIsTakenOver) {
+  const QString name = QStringLiteral("torvane-test-") + QUuid::createUuid().toString();
+  const QString path = platform::SingleInstance::LockFilePath(name);
+  QFile empty(path);
+  ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  platform::SingleInstance instance;
+  ASSERT_EQ(::flock(empty.handle(), LOCK_EX | LOCK_NB), 0);
+  EXPECT_FALSE(instance.TryAcquire(name));
+
+  empty.close();  // the owner is gone
+  EXPECT_TRUE(instance.TryAcquire(name));
+  instance.Release();
+  EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 }  // namespace
