@@ -228,11 +228,7 @@ TEST(DiagReportTest, TextsAreReadInTheCardCodePage) {
 
 TEST(DiagReportTest, RendersHeaderBlockAndRows) {
   test_support::TempProgramFolder program;
-  QDir().mkpath(program.File("language"));
-  const QString library = QStringLiteral(TORVANE_PROGRAM_DIR "/language/en_text.cbf");
-  if (!QFile::copy(library, program.File("language/en_text.cbf")))
-    GTEST_SKIP() << "text library not built";
-  ResetTextLibraryForTests();
+  if (!program.InstallTextLibrary()) GTEST_SKIP() << "text library not built";
 
   EXPECT_EQ(report::RenderReportText(*ParseExact(Type0())),
             "Vehicle : BMW 3 (E90)\n"

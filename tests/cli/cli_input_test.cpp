@@ -11,10 +11,7 @@ namespace {
 class CliInputTest : public CliTest {
  protected:
   bool SentOperation(const QString& operation) {
-    for (const QJsonValue& request : server_->Requests("/webs/")) {
-      if (request["soap_action"].toString().contains(operation)) return true;
-    }
-    return false;
+    return server_->ServiceOperations().contains(operation);
   }
 };
 

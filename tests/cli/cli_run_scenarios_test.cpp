@@ -43,11 +43,7 @@ class CliRunScenarios : public CliTest {
   }
 
   int CountSoap(const QString& operation) {
-    int count = 0;
-    for (const QJsonValue& request : server_->Requests("/webs/")) {
-      count += request["soap_action"].toString().contains(operation);
-    }
-    return count;
+    return static_cast<int>(server_->ServiceOperations().count(operation));
   }
 };
 

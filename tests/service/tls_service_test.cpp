@@ -20,11 +20,7 @@ using test_support::DevserverProcess;
 class TlsServiceTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server_ = std::make_unique<DevserverProcess>();
-    if (!server_->Start({"--tls"})) {
-      startError_ = server_->Error();
-      server_.reset();
-    }
+    server_ = test_support::StartSharedDevserver({"--tls"}, &startError_);
   }
   static void TearDownTestSuite() { server_.reset(); }
   void SetUp() override {

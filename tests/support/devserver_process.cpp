@@ -205,6 +205,16 @@ bool DevserverProcess::ClearRequests() {
   return status == 200;
 }
 
+QStringList DevserverProcess::ServiceOperations() {
+  QStringList operations;
+  for (const QJsonValue& request : Requests(QStringLiteral("/webs/"))) {
+    QString action = request.toObject().value(QStringLiteral("soap_action")).toString();
+    action.remove(QLatin1Char('"'));
+    operations << action.section(QLatin1Char('/'), -1);
+  }
+  return operations;
+}
+
 QJsonArray DevserverProcess::Feedback() {
   int status = 0;
   const auto body = Admin("GET", "feedback", {}, &status);
@@ -236,6 +246,14 @@ bool DevserverProcess::SetClientRelease(const QString& version, const QString& a
   int status = 0;
   Admin("POST", "client-release", QJsonDocument(release).toJson(), &status);
   return status == 200;
+}
+
+std::unique_ptr<DevserverProcess> StartSharedDevserver(const QStringList& extraArguments,
+                                                       QString* error) {
+  auto server = std::make_unique<DevserverProcess>();
+  if (server->Start(extraArguments)) return server;
+  *error = server->Error();
+  return nullptr;
 }
 
 }  // namespace test_support

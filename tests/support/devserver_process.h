@@ -87,6 +87,8 @@ class DevserverProcess {
   QString LatestMailCode(const QString& login);       // empty when nothing was mailed
   QJsonArray Requests(const QString& pathPrefix = {});  // {method,path,soap_action,range,status,fault,body,reply}
   bool ClearRequests();
+  // The service operations received ("UserLogin", ...), oldest first.
+  QStringList ServiceOperations();
   QJsonArray Feedback();                              // stored UserComplaint reports
   // {"software","version","language","file_path", optional "release","sd_path","update_info",
   //  "model","serial_id"}; answers the new entry's id.
@@ -109,6 +111,11 @@ class DevserverProcess {
   QString dataFolder_, endpoint_, mirror_, download_, admin_, caFile_, error_;
   int port_ = 0;
 };
+
+// A devserver shared by the tests of a suite, started in SetUpTestSuite: null when it did not
+// start, with the reason in *error for the suite's SetUp to report.
+std::unique_ptr<DevserverProcess> StartSharedDevserver(const QStringList& extraArguments,
+                                                       QString* error);
 
 // Path of the built devserver (TORVANE_DEVSERVER environment variable first).
 QString DevserverBinary();

@@ -49,4 +49,12 @@ void TempProgramFolder::WriteDovalink(int language, int logging) const {
   ResetTextLibraryForTests();
 }
 
+bool TempProgramFolder::InstallTextLibrary() const {
+  QDir().mkpath(File(QStringLiteral("language")));
+  const bool copied = QFile::copy(QStringLiteral(TORVANE_PROGRAM_DIR "/language/en_text.cbf"),
+                                  File(QStringLiteral("language/en_text.cbf")));
+  ResetTextLibraryForTests();
+  return copied;
+}
+
 }  // namespace test_support

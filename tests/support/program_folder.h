@@ -21,6 +21,9 @@ class TempProgramFolder {
   QByteArray Read(const QString& relative) const;
   // Dovalink.cfg with [Setting] Language and [LogFile] CurrentSet; resets the language.
   void WriteDovalink(int language, int logging) const;
+  // The built English text library in language/, so that texts are real; false when the
+  // language_files target is not built.
+  bool InstallTextLibrary() const;
 
  private:
   QTemporaryDir dir_;

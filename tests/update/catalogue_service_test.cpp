@@ -13,7 +13,7 @@ namespace {
 class CatalogueOverSoap : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(InstallTextLibrary(program)) << "build the language_files target";
+    ASSERT_TRUE(program.InstallTextLibrary()) << "build the language_files target";
     program.Write("Dovalink.cfg", ("[Service]\r\nEndpoint=" + server.Endpoint() + "\r\n").c_str());
     catalogue.Products().models = {"MX808"};
     catalogue.Products().serials = {" SN-7 "};

@@ -15,15 +15,6 @@
 
 namespace update_test {
 
-// The built English text library, copied into a test's program folder so texts are real.
-inline bool InstallTextLibrary(const test_support::TempProgramFolder& program) {
-  const QString library = QStringLiteral(TORVANE_PROGRAM_DIR) + "/language/en_text.cbf";
-  QDir(program.Path()).mkpath("language");
-  const bool copied = QFile::copy(library, program.File("language/en_text.cbf"));
-  ResetTextLibraryForTests();
-  return copied;
-}
-
 struct ItemSpec {
   QString software{}, version{}, language{}, sdPath{}, filePath{}, release{}, info{};
 };

@@ -233,9 +233,7 @@ TEST_F(UpdaterProgramTest, ADamagedArchiveLeavesTheOldVersionAndTheClientSaysSo)
 
   // The client, at its next start, tells the user once.
   test_support::TempProgramFolder program;
-  QDir().mkpath(program.File("language"));
-  ASSERT_TRUE(QFile::copy(TORVANE_PROGRAM_DIR "/language/en_text.cbf", program.File("language/en_text.cbf")));
-  ResetTextLibraryForTests();
+  ASSERT_TRUE(program.InstallTextLibrary());
   QDir().mkpath(program.File("versions"));
   ASSERT_TRUE(QFile::copy(copy_ + "/versions/update-failed.txt", program.File("versions/update-failed.txt")));
   const QString text = TakeClientUpdateFailure();

@@ -32,18 +32,8 @@ QString Publish(const test_support::DevserverProcess& server, const QString& nam
 
 class DevserverDownloadTest : public DownloadTest {
  protected:
-  static void SetUpTestSuite() {
-    server = new test_support::DevserverProcess();
-    if (!server->Start()) {
-      startError = server->Error();
-      delete server;
-      server = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
+  static void SetUpTestSuite() { server = test_support::StartSharedDevserver({}, &startError); }
+  static void TearDownTestSuite() { server.reset(); }
 
   void SetUp() override {
     ASSERT_NE(server, nullptr) << startError.toStdString();
@@ -65,7 +55,7 @@ class DevserverDownloadTest : public DownloadTest {
     return out;
   }
 
-  static inline test_support::DevserverProcess* server = nullptr;
+  static inline std::unique_ptr<test_support::DevserverProcess> server;
   static inline QString startError;
 };
 
@@ -177,17 +167,9 @@ TEST_F(DevserverDownloadTest, AGzipEncodedArchiveIsDecoded) {
 class TlsDownloadTest : public DownloadTest {
  protected:
   static void SetUpTestSuite() {
-    server = new test_support::DevserverProcess();
-    if (!server->Start({"--tls"})) {
-      startError = server->Error();
-      delete server;
-      server = nullptr;
-    }
+    server = test_support::StartSharedDevserver({"--tls"}, &startError);
   }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
+  static void TearDownTestSuite() { server.reset(); }
   void SetUp() override {
     ASSERT_NE(server, nullptr) << startError.toStdString();
     ASSERT_TRUE(server->ClearFaults());
@@ -195,7 +177,7 @@ class TlsDownloadTest : public DownloadTest {
     ASSERT_TRUE(server->MirrorBase().startsWith(QStringLiteral("https://")));
   }
 
-  static inline test_support::DevserverProcess* server = nullptr;
+  static inline std::unique_ptr<test_support::DevserverProcess> server;
   static inline QString startError;
 };
 

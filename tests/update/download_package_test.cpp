@@ -29,6 +29,18 @@ class DownloadPackageTest : public DownloadTest {
   }
   QString LocalArchive() const { return Local(kArchive); }
   QString LocalPath() const { return QStringLiteral("Update\\") + kArchive; }
+  // The archive at url downloads to the end, byte for byte the content.
+  ::testing::AssertionResult DownloadsWhole(const QString& url, const std::string& content) {
+    QStringList localFiles;
+    const int result = Download({url}, localFiles);
+    if (result != kDownloadDone) {
+      return ::testing::AssertionFailure() << "the download gave " << result;
+    }
+    if (ReadAll(LocalArchive()) != Bytes(content)) {
+      return ::testing::AssertionFailure() << "the file is not the served archive";
+    }
+    return ::testing::AssertionSuccess();
+  }
 };
 
 TEST_F(DownloadPackageTest, FetchesEveryArchiveAndShowsSizesAndProgress) {
@@ -154,9 +166,7 @@ TEST_F(DownloadPackageTest, AServerIgnoringTheRangeStartsTheFileOverToAByteIdent
   const MirrorFaults faults{.cutAfter = 300000, .cutTimes = 1, .ignoreRange = true};
   const QString url = ServeArchive(content, &faults);
 
-  QStringList localFiles;
-  ASSERT_EQ(Download({url}, localFiles), kDownloadDone);
-  EXPECT_EQ(ReadAll(LocalArchive()), Bytes(content));  // not 300000 bytes twice
+  ASSERT_TRUE(DownloadsWhole(url, content));  // not 300000 bytes twice
   const auto requests = ArchiveRequests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].range, "bytes=300000-");
@@ -181,9 +191,7 @@ TEST_F(DownloadPackageTest, RepeatedCutsResumeUntilTheArchiveIsWhole) {
   const std::string content = test_support::PatternBytes(400000, 7);
   const MirrorFaults faults{.cutAfter = 65536 * 2, .cutTimes = 3};
   const QString url = ServeArchive(content, &faults);
-  QStringList localFiles;
-  ASSERT_EQ(Download({url}, localFiles), kDownloadDone);
-  EXPECT_EQ(ReadAll(LocalArchive()), Bytes(content));
+  ASSERT_TRUE(DownloadsWhole(url, content));
   EXPECT_EQ(ArchiveRequests().size(), 4u);
   EXPECT_EQ(clock.Waits(), Seconds(3));
 }
@@ -243,9 +251,7 @@ TEST_F(DownloadPackageTest, FiveSlowBlocksReconnectAndResumeAtTheCurrentLength) 
   // 30 KB/s (block 1 is measured over the first 10 ms). Afterwards the clock stands still.
   clock.Advance(7, std::chrono::seconds(100));
 
-  QStringList localFiles;
-  ASSERT_EQ(Download({url}, localFiles), kDownloadDone);
-  EXPECT_EQ(ReadAll(LocalArchive()), Bytes(content));
+  ASSERT_TRUE(DownloadsWhole(url, content));
   const auto requests = ArchiveRequests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].range, "bytes=" + std::to_string(6 * kBlock) + "-");
@@ -307,9 +313,7 @@ TEST_F(DownloadPackageTest, AGzipContentEncodingIsDecodedBeforeTheFile) {
   const std::string content(300000, 'z');  // compresses well, so sizes differ a lot
   const MirrorFaults faults{.gzip = true};
   const QString url = ServeArchive(content, &faults);
-  QStringList localFiles;
-  ASSERT_EQ(Download({url}, localFiles), kDownloadDone);
-  EXPECT_EQ(ReadAll(LocalArchive()), Bytes(content));
+  ASSERT_TRUE(DownloadsWhole(url, content));
   EXPECT_TRUE(list.ItemText(0, kColumnStatus).endsWith(QStringLiteral("100.0%")));
 }
 
@@ -317,9 +321,7 @@ TEST_F(DownloadPackageTest, AnEncodedBodyCutShortStartsOverWithoutARange) {
   const std::string content = test_support::PatternBytes(500000, 15);
   const MirrorFaults faults{.cutAfter = 200000, .cutTimes = 1, .gzip = true};
   const QString url = ServeArchive(content, &faults);
-  QStringList localFiles;
-  ASSERT_EQ(Download({url}, localFiles), kDownloadDone);
-  EXPECT_EQ(ReadAll(LocalArchive()), Bytes(content));
+  ASSERT_TRUE(DownloadsWhole(url, content));
   const auto requests = ArchiveRequests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].range, "");  // an encoded body cannot be continued by range

@@ -68,7 +68,7 @@ class JobTest : public ::testing::Test {
   static constexpr int kPayloadBytes = 300 * 1024;  // several 64 KiB blocks per archive
 
   void SetUp() override {
-    ASSERT_TRUE(InstallTextLibrary(program)) << "build the language_files target";
+    ASSERT_TRUE(program.InstallTextLibrary()) << "build the language_files target";
     program.WriteDovalink(0, 1);  // logging on
     ASSERT_TRUE(server.Start()) << server.Error().toStdString();
     ASSERT_TRUE(server.ConfigureProgramFolder(program.Path()));

@@ -12,7 +12,9 @@ namespace {
 
 class RunStateTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(InstallTextLibrary(program)) << "build the language_files target"; }
+  void SetUp() override {
+    ASSERT_TRUE(program.InstallTextLibrary()) << "build the language_files target";
+  }
   test_support::TempProgramFolder program;
 };
 

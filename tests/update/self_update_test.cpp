@@ -69,10 +69,7 @@ TEST(SelfUpdateReplyTest, TheReplyIsCutByPosition) {
 class SelfUpdateCheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    QDir().mkpath(program.File("language"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TORVANE_PROGRAM_DIR "/language/en_text.cbf"),
-                            program.File("language/en_text.cbf")));
-    ResetTextLibraryForTests();
+    ASSERT_TRUE(program.InstallTextLibrary());
     ASSERT_TRUE(server.Start()) << server.Error().toStdString();
     ASSERT_TRUE(server.ConfigureProgramFolder(program.Path()));
   }
@@ -144,10 +141,7 @@ TEST_F(SelfUpdateCheckTest, AnUnreachableServiceIsReportedAndTheLoginFollows) {
 class HandOverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    QDir().mkpath(program.File("language"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TORVANE_PROGRAM_DIR "/language/en_text.cbf"),
-                            program.File("language/en_text.cbf")));
-    ResetTextLibraryForTests();
+    ASSERT_TRUE(program.InstallTextLibrary());
   }
   QByteArray OwnProgram() const { return test_zip::ReadFile("/proc/self/exe").left(4096); }
 

@@ -28,19 +28,7 @@ class Backdrop : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), skin::Amber());
-    p.drawPixmap(QRect(0, 0, width(), 40), skin::Png(skin::kTitleBar));
-    p.setFont(UiFont24());
-    p.setPen(skin::Ink());
-    p.drawText(QRect(10, 8, 600, 28), Qt::AlignLeft | Qt::AlignTop, "Torvane  V8.72");
-    p.drawPixmap(QRect(0, skin::kTabStripTop, width(), skin::kTabStripHeight), skin::Png(skin::TabStrip(0)));
-    p.setFont(UiFont16());
-    p.setPen(Qt::white);
-    const char* labels[] = {"Update", "User information", "Feedback", "Print"};
-    for (int i = 0; i < skin::kTabCount; ++i) {
-      p.drawText(QRect(i * skin::kTabWidth, skin::kTabStripTop + skin::kTabLabelTop, skin::kTabWidth,
-                       skin::kTabLabelHeight),
-                 Qt::AlignCenter, labels[i]);
-    }
+    PaintMainWindowFrame(p, width(), {"Update", "User information", "Feedback", "Print"});
     p.fillRect(QRect(2, 176, width() - 4, height() - 196), skin::Page());
   }
 };

@@ -77,15 +77,7 @@ class DesktopTest : public ::testing::Test {
   }
 
   // SOAP actions the service received, oldest first.
-  QStringList ServiceOperations() {
-    QStringList operations;
-    for (const auto& value : server.Requests(QStringLiteral("/webs"))) {
-      QString action = value.toObject().value(QStringLiteral("soap_action")).toString();
-      action.remove(u'"');
-      operations << action.section(u'/', -1);
-    }
-    return operations;
-  }
+  QStringList ServiceOperations() { return server.ServiceOperations(); }
 
   test_support::TempProgramFolder program;
   test_support::DevserverProcess server;

@@ -77,13 +77,7 @@ class AccountPagesTest : public ::testing::Test {
 
   // Requests of one operation the devserver has seen since the last ClearRequests.
   int CountRequests(const QString& operation) {
-    int count = 0;
-    for (const auto& value : server_.Requests(QStringLiteral("/webs/"))) {
-      QString action = value.toObject().value("soap_action").toString();
-      action.remove(QLatin1Char('"'));
-      if (action.endsWith(QLatin1Char('/') + operation)) ++count;
-    }
-    return count;
+    return static_cast<int>(server_.ServiceOperations().count(operation));
   }
 
   test_support::TempProgramFolder program_;

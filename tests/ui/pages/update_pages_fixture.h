@@ -49,6 +49,7 @@
 #include "ui/main_context.h"
 #include "ui/pages/installed_page.h"
 #include "ui/pages/update_page.h"
+#include "ui/screenshot.h"
 #include "update/make_aliases.h"
 #include "update/run_flags.h"
 #include "update/update_list.h"
@@ -187,20 +188,11 @@ class HostWindow final : public QDialog,
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), skin::Amber());
-    p.drawPixmap(QRect(0, 0, width(), 40), skin::Png(skin::kTitleBar));
-    p.setFont(UiFont24());
-    p.setPen(skin::Ink());
-    p.drawText(QRect(10, 8, 600, 28), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Torvane  V8.72"));
-    p.drawPixmap(QRect(0, skin::kTabStripTop, width(), skin::kTabStripHeight),
-                 skin::Png(skin::TabStrip(0)));
-    p.setFont(UiFont16());
-    p.setPen(Qt::white);
-    const char* tabs[] = {"FF0300000000", "FF0300000002", "FF0300000003", "FF0300000004"};
-    for (int i = 0; i < skin::kTabCount; ++i) {
-      p.drawText(QRect(i * skin::kTabWidth, skin::kTabStripTop + skin::kTabLabelTop,
-                       skin::kTabWidth, skin::kTabLabelHeight),
-                 Qt::AlignCenter, Tx(tabs[i]));
+    QStringList tabs;
+    for (const char* key : {"FF0300000000", "FF0300000002", "FF0300000003", "FF0300000004"}) {
+      tabs << Tx(key);
     }
+    PaintMainWindowFrame(p, width(), tabs);
     const bool installed = installed_ && installed_->isVisible();
     const char* subTabs[] = {"FFEE03000001", "FFEE03000002"};
     for (int i = 0; i < 2; ++i) {
@@ -351,13 +343,7 @@ class UpdatePagesTest : public ::testing::Test {
   }
 
   int CountRequests(const QString& operation) {
-    int count = 0;
-    for (const auto& value : server_.Requests(QStringLiteral("/webs/"))) {
-      QString action = value.toObject().value("soap_action").toString();
-      action.remove(QLatin1Char('"'));
-      if (action.endsWith(QLatin1Char('/') + operation)) ++count;
-    }
-    return count;
+    return static_cast<int>(server_.ServiceOperations().count(operation));
   }
 
   // name -> version of what the card holds now.

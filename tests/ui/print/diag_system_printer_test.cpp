@@ -101,10 +101,7 @@ TEST(DiagSystemPrinterTest, CancelledSetUpPrintsNothing) {
 class PrintDetailTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const QString library = QStringLiteral(TORVANE_PROGRAM_DIR "/language/en_text.cbf");
-    QDir().mkpath(program_.File("language"));
-    QFile::copy(library, program_.File("language/en_text.cbf"));
-    ResetTextLibraryForTests();
+    program_.InstallTextLibrary();
     CreateUiFonts(LanguageForIndex(0));
   }
   QString Write(const QString& name, const QByteArray& bytes) {
