@@ -598,4 +598,10 @@ TEST_F(MySoapTest, SilentServiceTimesOutAsNoAnswer) {
   EXPECT_LT(timer.elapsed(), 20000);
 }
 
+// The stub stops however soon after its start it is stopped: a stop before its thread listened
+// once left the thread waiting for a connection that never came.
+TEST(SoapStubServerTest, StopsRightAfterItStarts) {
+  for (int i = 0; i < 200; ++i) SoapStubServer server;
+}
+
 }  // namespace

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace test_support {
 
@@ -64,6 +66,8 @@ SoapStubServer::SoapStubServer() : server_(std::make_unique<httplib::Server>()) 
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("stub server: no port");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // A stop before the thread listens does nothing, and the thread would then wait for ever.
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 SoapStubServer::~SoapStubServer() {
