@@ -216,6 +216,9 @@ TEST_F(CliUpdateTest, FilePathsWithBlanksAndOtherCharactersDownload) {
     ASSERT_GT(server_->AddCatalogueEntry({{"software", p.software}, {"version", "V6.00"},
                                           {"language", "EN"}, {"file_path", p.filePath},
                                           {"sd_path", QString("Scan/Make/") + p.software},
+                                          // The suite shares the devserver: every row it
+                                          // offers later has a description.
+                                          {"update_info", "Odd characters in the path."},
                                           {"serial_id", serialId}}),
               0);
   }
