@@ -7,7 +7,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -17,6 +16,7 @@
 #include "service/user_details.h"
 #include "support/fake_clock.h"
 #include "support/report_builder.h"
+#include "support/temp_card.h"
 #include "text/language.h"
 #include "text/text_keys.h"
 #include "ui/controls/clr_button.h"
@@ -78,16 +78,12 @@ class PrintPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ui_test::UseTestLanguage(program_.Path());
-    folder_ = card_.path() + "/Scan/Make/BMW/savefile";
-    QDir().mkpath(folder_);
   }
 
   // Writes a report file into the savefile folder and lists it.
   void Add(const QString& name, const QByteArray& bytes) {
-    QFile file(folder_ + '/' + name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    backups_.push_back(BackupRecord{folder_, card_.path() + "/Scan/Make/BMW", name});
+    card_.Write("Scan/Make/BMW/savefile/" + name, bytes);
+    backups_.push_back(BackupRecord{folder_, card_.Native("Scan/Make/BMW"), name});
   }
 
   std::unique_ptr<CPrintDlg> MakePage() {
@@ -105,8 +101,9 @@ class PrintPageTest : public ::testing::Test {
 
   test_support::TempProgramFolder program_;
   RecordingBoxes boxes_;
-  QTemporaryDir card_;
-  QString folder_;
+  const test_support::TempCard card_{QStringLiteral("folder Scan\\Make\\BMW\\savefile\n"),
+                                     test_support::TempCard::kNoDrive};
+  const QString folder_ = card_.Native("Scan/Make/BMW/savefile");
   BackupList backups_;
   MainContext context_;
 };
@@ -131,7 +128,7 @@ TEST_F(PrintPageTest, ListsValidReportsWithNumberNameVersionAndSize) {
   Add("small.cbf", test_support::ReportOfSize(1023, "Small"));
   Add("kilo.cbf", test_support::ReportOfSize(1024, "Kilo"));
   Add("mega.cbf", test_support::ReportOfSize(1048576, "Mega"));
-  backups_.push_back(BackupRecord{folder_, card_.path(), "gone.cbf"});  // removed meanwhile
+  backups_.push_back(BackupRecord{folder_, card_.Native(), "gone.cbf"});  // removed meanwhile
 
   auto page = MakePage();
   CListCtrlEx* list = page->List();
@@ -209,7 +206,7 @@ TEST_F(PrintPageTest, TwoReportsPrintToOnePdfWithUserBlockSeparatorAndPageNumber
                                                  {"Mileage", "123456 km"}}));
   auto page = MakePage();
   ASSERT_EQ(page->List()->RowCount(), 2);
-  const QString pdf = card_.path() + "/job.pdf";
+  const QString pdf = card_.Native("job.pdf");
   page->SetPrinterChooser([&](QPrinter* printer) {
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(pdf);
