@@ -58,7 +58,7 @@ void CDovalinkApp::RunLoginThenMain() {
   if (RunModal(login) != QDialog::Accepted) return;
   CDovalinkDlg main;
   mainWindow_ = &main;
-  main.SetSignIn(login.DisplayNameUtf8(), login.PasswordCodePage(), login.LoginNameUtf8());
+  main.SetSignIn(login.DisplayNameUtf8(), login.Password(), login.LoginNameUtf8());
   RunModal(main);
   mainWindow_ = nullptr;
 }

@@ -22,6 +22,8 @@ class CLoginDlg : public CSkinDialog {
   // What a successful sign-in leaves for the main window.
   QByteArray LoginNameUtf8() const { return loginName_; }
   QByteArray PasswordCodePage() const { return password_; }  // the language code page
+  // As typed: the code page cannot hold every letter, and the main window sends it again.
+  QString Password() const { return passwordText_; }
   QByteArray DisplayNameUtf8() const { return displayName_; }
 
   // Login button or Enter. Checks the fields, then starts the worker.

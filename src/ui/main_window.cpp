@@ -82,9 +82,9 @@ QString CDovalinkDlg::WindowTitleText() const {
   return SelfUpdateToolName() + QStringLiteral("  ") + OwnClientVersion();
 }
 
-void CDovalinkDlg::SetSignIn(const QByteArray& displayNameUtf8, const QByteArray& passwordCodePage,
+void CDovalinkDlg::SetSignIn(const QByteArray& displayNameUtf8, const QString& password,
                              const QByteArray& loginNameUtf8) {
-  if (displayNameUtf8.isEmpty() && passwordCodePage.isEmpty()) {
+  if (displayNameUtf8.isEmpty() && password.isEmpty()) {
     context_.signedIn = false;
     update();
     return;
@@ -92,7 +92,8 @@ void CDovalinkDlg::SetSignIn(const QByteArray& displayNameUtf8, const QByteArray
   context_.signedIn = true;
   context_.accountNameUtf8 = displayNameUtf8;
   context_.accountName = QString::fromUtf8(displayNameUtf8);
-  context_.accountPassword = WideFromNarrow(passwordCodePage.toStdString());
+  // The password as typed, not through the language's code page, which may not hold it.
+  context_.accountPassword = password;
   context_.loginName =
       QString::fromUtf8(loginNameUtf8.isEmpty() ? displayNameUtf8 : loginNameUtf8);
   update();

@@ -41,7 +41,7 @@ class CDovalinkDlg : public CSkinDialog,
 
   // The sign-in hand-over, between construction and the modal run. Both empty: not signed in.
   // loginNameUtf8 is the name typed at sign-in (the display name when not given).
-  void SetSignIn(const QByteArray& displayNameUtf8, const QByteArray& passwordCodePage,
+  void SetSignIn(const QByteArray& displayNameUtf8, const QString& password,
                  const QByteArray& loginNameUtf8 = {});
 
   // Timer 1: fires once, one second after the window opened.

@@ -1,10 +1,14 @@
 // The sign-in window against the devserver: success and every failure text, the remembered
 // sign-in in user.tmp, the prompt for an unverified address, Enter and Escape.
 #include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QFile>
 #include <QKeyEvent>
 #include <QTest>
 
+#include "config/config.h"
+#include "platform/ini_file.h"
 #include "startup/program_setup.h"
 #include "support/devserver_process.h"
 #include "support/soap_stub_server.h"
@@ -14,6 +18,11 @@
 #include "ui/controls/static_ex.h"
 #include "ui/login_dlg.h"
 #include "service/remember_file.h"
+#include "service/my_soap.h"
+#include "service/requests.h"
+#include "text/language.h"
+#include "ui/main_window.h"
+#include "ui/pages/userinfo_page.h"
 #include "ui/verification_dlg.h"
 #include "desktop_fixture.h"
 
@@ -56,6 +65,47 @@ TEST_F(LoginDialogTest, BlanksAroundTheNameAndPasswordAreNotPartOfThem) {
   EXPECT_EQ(login.LoginNameUtf8(), "demo");
   EXPECT_EQ(login.PasswordCodePage(), "demo123");
   EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// Under German the language's code page (1252) cannot hold a Polish letter. The password reaches
+// the main window as typed all the same: saving the account details sends it to the service
+// again, and a password turned into question marks there would be refused.
+TEST_F(LoginDialogTest, APasswordOutsideTheCodePageReachesTheMainWindowWhole) {
+  StartServer();
+  const QString password = QString::fromUtf8("Łódź123");
+  auto setPassword = [&](const QString& next) {
+    CMySoap soap;
+    soap.OEM_UserFindPassword(ToUtf8(FindPasswordRequest("demo")));
+    ASSERT_EQ(soap.msgCode, 1);
+    soap.OEM_UserResetPassword(
+        ToUtf8(ResetPasswordRequest("demo", next, server.LatestMailCode("demo"))));
+    ASSERT_EQ(soap.msgCode, 1);
+  };
+  setPassword(password);
+  ASSERT_TRUE(platform::WritePrivateProfileString("Setting", "Language", "11", DovalinkCfgPath()));
+  ResetLanguageForTests();
+  ASSERT_EQ(Language().codePage, 1252u);
+
+  CLoginDlg login;
+  SignIn(login, "demo", password);
+  EXPECT_EQ(login.result(), QDialog::Accepted);
+  CDovalinkDlg main;
+  main.SetSignIn(login.DisplayNameUtf8(), login.Password(), login.LoginNameUtf8());
+  EXPECT_EQ(main.Context().accountPassword, password);
+
+  CUserinfoDlg details(main.Context(), nullptr);
+  details.Fill();
+  boxes.Take();
+  server.ClearRequests();
+  details.Save();
+  EXPECT_EQ(boxes.Take(), QStringList{Tx(text_keys::kDetailsSaved)});
+  const QJsonArray sent = server.Requests("/webs");
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_TRUE(sent[0].toObject().value("body").toString().contains(
+      QString::fromUtf8("\"login_pwd\":\"Łódź123\"")));
+
+  ResetLanguageForTests();
+  setPassword("demo123");
 }
 
 TEST_F(LoginDialogTest, EachFailureShowsItsTextAndLeavesTheDialogUsable) {
