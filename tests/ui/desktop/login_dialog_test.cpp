@@ -83,8 +83,12 @@ TEST_F(LoginDialogTest, APasswordOutsideTheCodePageReachesTheMainWindowWhole) {
   };
   setPassword(password);
   ASSERT_TRUE(platform::WritePrivateProfileString("Setting", "Language", "11", DovalinkCfgPath()));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(TORVANE_PROGRAM_DIR "/language/de_text.cbf"),
+                          program.File("language/de_text.cbf")));
   ResetLanguageForTests();
+  ResetTextLibraryForTests();
   ASSERT_EQ(Language().codePage, 1252u);
+  ASSERT_NE(Tx(text_keys::kDetailsSaved), Tx(text_keys::kWrongLoginOrPassword));
 
   CLoginDlg login;
   SignIn(login, "demo", password);
@@ -105,6 +109,7 @@ TEST_F(LoginDialogTest, APasswordOutsideTheCodePageReachesTheMainWindowWhole) {
       QString::fromUtf8("\"login_pwd\":\"Łódź123\"")));
 
   ResetLanguageForTests();
+  ResetTextLibraryForTests();
   setPassword("demo123");
 }
 
