@@ -471,18 +471,25 @@ def campaign_install(env, expected, runs, rng, figures, problems_out, clean_seco
         report(run, {"entry": target, "removed after": state["at"]}, code, problems, problems_out)
 
 
+def signal_later(sig, delay, poll):
+    """An action for run_update that sends sig once delay seconds have passed, unless the run
+    ended first; state["sent"] tells whether it was sent."""
+    state = {"sent": False}
+
+    def action(process, started):
+        while process.poll() is None and time.time() - started < delay:
+            time.sleep(poll)
+        if process.poll() is None:
+            process.send_signal(sig)
+            state["sent"] = True
+
+    return action, state
+
+
 def campaign_stop(env, expected, runs, rng, figures, problems_out, clean_seconds):
     for run, before in each_run(env, runs, figures):
         delay = rng.uniform(0, clean_seconds)
-        state = {"sent": False}
-
-        def stop_later(process, started, delay=delay, state=state):
-            while process.poll() is None and time.time() - started < delay:
-                time.sleep(0.005)
-            if process.poll() is None:
-                process.send_signal(signal.SIGINT)
-                state["sent"] = True
-
+        stop_later, state = signal_later(signal.SIGINT, delay, 0.005)
         outcome, code, seconds, err = run_update(env, stop_later)
         figures["seconds"] += seconds
         counted(figures, "exit code %d" % code)
@@ -499,15 +506,7 @@ def campaign_kill(env, expected, runs, rng, figures, problems_out, clean_seconds
     """SIGKILL at a random moment: the process goes, the page cache keeps what it wrote."""
     for run, before in each_run(env, runs, figures):
         delay = rng.uniform(0, clean_seconds)
-        state = {"sent": False}
-
-        def kill_later(process, started, delay=delay, state=state):
-            while process.poll() is None and time.time() - started < delay:
-                time.sleep(0.002)
-            if process.poll() is None:
-                process.send_signal(signal.SIGKILL)
-                state["sent"] = True
-
+        kill_later, state = signal_later(signal.SIGKILL, delay, 0.002)
         outcome, code, seconds, err = run_update(env, kill_later)
         figures["seconds"] += seconds
         counted(figures, "killed" if state["sent"] else "run ended before the kill")

@@ -182,18 +182,16 @@ int PowerCutCard::MakeFolder(const char* path, mode_t mode) {
 int PowerCutCard::RemoveFile(const char* path) {
   if (!OnCard(path)) return CardIo::RemoveFile(path);
   Step();
-  const int result = CardIo::RemoveFile(path);
-  if (result == 0) {
-    live_.erase(path);
-    pending_.push_back({NameChange::kRemove, path, {}, {}});
-  }
-  return result;
+  return NoteRemoval(path, CardIo::RemoveFile(path));
 }
 
 int PowerCutCard::RemoveFolder(const char* path) {
   if (!OnCard(path)) return CardIo::RemoveFolder(path);
   Step();
-  const int result = CardIo::RemoveFolder(path);
+  return NoteRemoval(path, CardIo::RemoveFolder(path));
+}
+
+int PowerCutCard::NoteRemoval(const char* path, int result) {
   if (result == 0) {
     live_.erase(path);
     pending_.push_back({NameChange::kRemove, path, {}, {}});

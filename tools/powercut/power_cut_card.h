@@ -45,6 +45,7 @@ class PowerCutCard : public platform::CardIo {
   using Names = std::map<std::string, Node>;
 
   void Step();                     // counts an operation; cuts or writes back at random
+  int NoteRemoval(const char* path, int result);  // a name removed (result 0) is pending
   bool OnCard(const std::string& path) const;
   void Apply(const NameChange& change, Names& names);
   void CommitNames(size_t count);  // the first `count` name changes reach the medium
